@@ -2,6 +2,7 @@
 
 #include "app/diagnostic_log.h"
 #include "payload/payload_paths.h"
+#include "payload/temp_folder_access.h"
 
 namespace {
 
@@ -10,6 +11,8 @@ constexpr std::int32_t kFail = static_cast<std::int32_t>(0x80004005);
 std::wstring g_strBaseFolder;
 std::wstring g_strTempFolder;
 bool g_bZeroGuid = false;
+bool g_bFormingTried = false;
+CHeldFolders g_heldFolders;
 
 }  // namespace
 
@@ -40,18 +43,57 @@ void UseZeroGuid()
 
 const std::wstring& GetTempFolder(FileSystem& files)
 {
-    if (!g_strTempFolder.empty())
+    if (g_bFormingTried)
         return g_strTempFolder;
-    const Guid guid = g_bZeroGuid ? Guid{} : files.CreateGuid().value_or(kFallbackFolderGuid);
-    std::wstring folder = AppendPath(g_strBaseFolder, GuidText(guid));
-    if (g_strBaseFolder.empty() || folder.size() > kMaxPathChars) {
+    g_bFormingTried = true;
+    if (g_strBaseFolder.empty()) {
         LogMessage("GetTempFolder cannot form a folder under '%s'\n", g_strBaseFolder);
         return g_strTempFolder;  // still empty
     }
-    g_strTempFolder = std::move(folder);
-    files.CreateFolderTree(g_strTempFolder);
-    files.GrantEveryoneAccess(g_strTempFolder, kTempFolderEveryoneAccess);
+    files.CreateFolderTree(g_strBaseFolder);
+    const std::wstring descriptor = TempFolderSecurityDescriptor(files.TokenOwnerSid());
+    for (int attempt = 0; attempt < kTempFolderAttempts; ++attempt) {
+        const Guid guid = g_bZeroGuid ? Guid{} : files.CreateGuid().value_or(kFallbackFolderGuid);
+        std::wstring folder = AppendPath(g_strBaseFolder, GuidText(guid));
+        if (folder.size() > kMaxPathChars) {
+            LogMessage("GetTempFolder cannot form a folder under '%s'\n", g_strBaseFolder);
+            break;
+        }
+        CreateOutcome outcome = CreateOutcome::kFailed;
+        std::uint32_t error = 0;
+        std::unique_ptr<HeldFolder> held = files.CreateNewFolder(folder, descriptor, outcome, error);
+        if (held && outcome == CreateOutcome::kCreated) {
+            g_heldFolders.HoldRoot(std::move(held));
+            g_strTempFolder = std::move(folder);
+            break;
+        }
+        if (outcome != CreateOutcome::kExists) {
+            LogMessage("GetTempFolder cannot create '%s' %ld\n", folder, error);
+            break;
+        }
+        // Planted, or another run's: what is there is neither used nor touched.
+        LogMessage("GetTempFolder '%s' exists already, not reused\n", folder);
+        if (g_bZeroGuid)
+            break;
+    }
     return g_strTempFolder;
+}
+
+CHeldFolders& GetHeldFolders()
+{
+    return g_heldFolders;
+}
+
+bool IsTempFolderIntact(FileSystem& files)
+{
+    const HeldFolder* held = g_heldFolders.Root();
+    if (!held || g_strTempFolder.empty())
+        return false;
+    const std::optional<FileIdentity> now = files.IdentityAt(g_strTempFolder);
+    if (now && *now == held->Identity())
+        return true;
+    LogMessage("Temp folder '%s' is no longer the folder created\n", g_strTempFolder);
+    return false;
 }
 
 const std::wstring& GetBaseFolder()
@@ -64,4 +106,6 @@ void ResetTempFolder()
     g_strBaseFolder.clear();
     g_strTempFolder.clear();
     g_bZeroGuid = false;
+    g_bFormingTried = false;
+    g_heldFolders.Clear();
 }
