@@ -1,6 +1,6 @@
 #include "app/command_line_info.h"
 
-#include "app/text.h"
+#include "base/text.h"
 
 using namespace std::literals;
 

@@ -1,9 +1,9 @@
 #include "app/installer_app.h"
 
-#include "app/diagnostic_log.h"
-#include "app/format.h"
-#include "app/phase_marks.h"
-#include "app/text.h"
+#include "base/diagnostic_log.h"
+#include "base/format.h"
+#include "base/phase_marks.h"
+#include "base/text.h"
 #include "checks/administrator.h"
 #include "checks/disk_space.h"
 #include "checks/net_framework.h"

@@ -5,12 +5,12 @@
 // services handed to the constructor.
 #pragma once
 
-#include "app/clock.h"
-#include "app/code_page.h"
-#include "app/status.h"
-#include "app/string_table.h"
-#include "app/system_paths.h"
-#include "app/threads.h"
+#include "base/clock.h"
+#include "base/code_page.h"
+#include "base/status.h"
+#include "base/string_table.h"
+#include "base/system_paths.h"
+#include "base/threads.h"
 #include "launch/process_launcher.h"
 #include "launch/processor_mode.h"
 #include "launch/window_iterator.h"

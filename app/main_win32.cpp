@@ -1,14 +1,14 @@
 // Locks down DLL loading, wires the Windows services to the portable
 // application object and runs it (called by the entry point in
 // app/entry_win32.cpp).
-#include "app/clock_win32.h"
-#include "app/code_page_win32.h"
-#include "app/diagnostic_log.h"
+#include "base/clock_win32.h"
+#include "base/code_page_win32.h"
+#include "base/diagnostic_log.h"
 #include "app/entry_win32.h"
 #include "app/installer_app.h"
-#include "app/phase_marks.h"
-#include "app/system_paths_win32.h"
-#include "app/threads_win32.h"
+#include "base/phase_marks.h"
+#include "base/system_paths_win32.h"
+#include "base/threads_win32.h"
 #include "launch/process_launcher_win32.h"
 #include "launch/window_system_win32.h"
 #include "launch/wow64_api_win32.h"

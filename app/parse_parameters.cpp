@@ -1,5 +1,5 @@
 #include "app/command_line_info.h"
-#include "app/diagnostic_log.h"
+#include "base/diagnostic_log.h"
 #include "app/installer_app.h"
 #include "payload/payload_paths.h"
 

@@ -1,6 +1,6 @@
-#include "app/diagnostic_log.h"
+#include "base/diagnostic_log.h"
 #include "app/installer_app.h"
-#include "app/phase_marks.h"
+#include "base/phase_marks.h"
 #include "launch/run_program.h"
 #include "payload/embedded_information.h"
 #include "payload/extract_payload.h"

@@ -16,9 +16,9 @@
 // fastest of each side (least disturbed).
 //
 //   extraction_bench <work folder> <repetitions> <bootstrapper.exe>...
-#include "app/code_page_win32.h"
-#include "app/diagnostic_log.h"
-#include "app/win32_handles.h"
+#include "base/code_page_win32.h"
+#include "base/diagnostic_log.h"
+#include "base/win32_handles.h"
 #include "payload/extract_payload.h"
 #include "payload/file_system_win32.h"
 #include "payload/resource_store_win32.h"

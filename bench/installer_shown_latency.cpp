@@ -3,9 +3,9 @@
 // (or Wine). Prints the distribution per window delay.
 //
 //   installer_shown_latency <fake_installer.exe> [runs per delay]
-#include "app/code_page_win32.h"
-#include "app/diagnostic_log.h"
-#include "app/win32_handles.h"
+#include "base/code_page_win32.h"
+#include "base/diagnostic_log.h"
+#include "base/win32_handles.h"
 #include "launch/process_launcher_win32.h"
 #include "launch/run_program.h"
 #include "launch/window_system_win32.h"

@@ -10,7 +10,7 @@
 // it marks the same steps as the bootstrapper does.
 //
 //   startup_write [--shown] <signed bootstrapper.exe> <folder>
-#include "app/phase_marks.h"
+#include "base/phase_marks.h"
 #include "payload_writes_win32.h"
 #include "ui/resource.h"
 

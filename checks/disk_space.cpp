@@ -1,7 +1,7 @@
 #include "checks/disk_space.h"
 
-#include "app/diagnostic_log.h"
-#include "app/text.h"
+#include "base/diagnostic_log.h"
+#include "base/text.h"
 #include "checks/machine_facts.h"
 
 namespace {

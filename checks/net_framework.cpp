@@ -1,7 +1,7 @@
 #include "checks/net_framework.h"
 
-#include "app/diagnostic_log.h"
-#include "app/text.h"
+#include "base/diagnostic_log.h"
+#include "base/text.h"
 #include "checks/registry.h"
 
 #include <array>

@@ -2,7 +2,7 @@
 // build's minimum levels (string-table entries 138 to 144).
 #pragma once
 
-#include "app/string_table.h"
+#include "base/string_table.h"
 #include "checks/registry.h"
 
 #include <cstddef>

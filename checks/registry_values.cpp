@@ -1,6 +1,6 @@
 #include "checks/registry.h"
 
-#include "app/text.h"
+#include "base/text.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "checks/registry_win32.h"
 
-#include "app/unique_resource.h"
+#include "base/unique_resource.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 #include "checks/windows_installer.h"
 
-#include "app/system_paths.h"
+#include "base/system_paths.h"
 #include "checks/machine_facts.h"
 
 namespace {

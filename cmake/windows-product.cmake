@@ -23,11 +23,11 @@ set(VELLOX_PRODUCT_LINK_OPTIONS -mwindows -static -Wl,--gc-sections -s
 set(VELLOX_SYSTEM_LIBRARIES kernel32 user32 gdi32 advapi32 shell32 ole32 comctl32 shlwapi)
 
 add_library(vellox_win32 STATIC
-  app/clock_win32.cpp
-  app/code_page_win32.cpp
-  app/system_library_win32.cpp
-  app/system_paths_win32.cpp
-  app/threads_win32.cpp
+  base/clock_win32.cpp
+  base/code_page_win32.cpp
+  base/system_library_win32.cpp
+  base/system_paths_win32.cpp
+  base/threads_win32.cpp
   launch/process_launcher_win32.cpp
   launch/window_system_win32.cpp
   launch/wow64_api_win32.cpp
@@ -53,12 +53,12 @@ add_library(vellox_win32 STATIC
 )
 target_link_libraries(vellox_win32 PUBLIC vellox_core ${VELLOX_SYSTEM_LIBRARIES})
 
-# The phase benchmark's marks (app/phase_marks.h): a build folder of the
+# The phase benchmark's marks (base/phase_marks.h): a build folder of the
 # benchmark's own turns them on; the product is never built with them.
 option(VELLOX_PHASE_MARKS "Record the run's phase marks for bench/run.sh (never for a shipped build)" OFF)
 if(VELLOX_PHASE_MARKS)
   target_compile_definitions(vellox_core PUBLIC VELLOX_PHASE_MARKS)
-  target_sources(vellox_win32 PRIVATE ${CMAKE_SOURCE_DIR}/app/phase_marks_win32.cpp)
+  target_sources(vellox_win32 PRIVATE ${CMAKE_SOURCE_DIR}/base/phase_marks_win32.cpp)
 endif()
 
 # The program and its fixed resources (dialogs, pictures, icon, messages,

@@ -2,7 +2,7 @@
 // fakes. Input: lines; the first is the program name handed on to the
 // installer, every further line one argument.
 #include "app/command_line_info.h"
-#include "app/diagnostic_log.h"
+#include "base/diagnostic_log.h"
 #include "app/installer_app.h"
 #include "fakes/fake_services.h"
 #include "fuzz_input.h"

@@ -2,7 +2,7 @@
 // window of exactly the size read (on the heap, so that the address
 // sanitizer sees any read beyond it), and the whole step on a fake file.
 // Input: the file's last bytes.
-#include "app/diagnostic_log.h"
+#include "base/diagnostic_log.h"
 #include "fakes/fake_code_page.h"
 #include "fakes/fake_file_system.h"
 #include "fakes/fake_log_files.h"

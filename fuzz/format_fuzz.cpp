@@ -1,7 +1,7 @@
 // The formatter with arbitrary wide formats and arguments. Input: the format
 // text (UTF-8), then optionally a NUL byte and the bytes the arguments and a
 // generated integer conversion are drawn from.
-#include "app/format.h"
+#include "base/format.h"
 #include "fuzz_input.h"
 
 #include <fuzzer/FuzzedDataProvider.h>

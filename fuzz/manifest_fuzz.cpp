@@ -1,6 +1,6 @@
 // The manifest text and the attachment of its names to the payload records.
 // Input: the manifest resource's bytes.
-#include "app/diagnostic_log.h"
+#include "base/diagnostic_log.h"
 #include "fakes/fake_code_page.h"
 #include "fakes/fake_file_system.h"
 #include "fakes/fake_log_files.h"

@@ -1,7 +1,7 @@
 // The registry's version and integer values. Input: the value's raw data as
 // the query returns it (UTF-16LE text for a version, whatever the build
 // or the machine stored).
-#include "app/text.h"
+#include "base/text.h"
 #include "checks/registry.h"
 #include "fakes/fake_registry.h"
 #include "fuzz_input.h"

@@ -1,6 +1,6 @@
 #include "launch/process_launcher_win32.h"
 
-#include "app/win32_handles.h"
+#include "base/win32_handles.h"
 
 #include <direct.h>
 

@@ -1,7 +1,7 @@
 #include "launch/processor_mode.h"
 
-#include "app/diagnostic_log.h"
-#include "app/text.h"
+#include "base/diagnostic_log.h"
+#include "base/text.h"
 
 bool Wow64::Bind(Wow64Api::Entry entry)
 {

@@ -3,7 +3,7 @@
 // mode needs it.
 #pragma once
 
-#include "app/string_table.h"
+#include "base/string_table.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "launch/run_program.h"
 
-#include "app/diagnostic_log.h"
-#include "app/status.h"
+#include "base/diagnostic_log.h"
+#include "base/status.h"
 
 std::int32_t RunProgram(const LaunchServices& services, const std::wstring& tempFolder, const std::wstring& runTarget,
                         const std::wstring& commandLine, std::uint32_t* exitCode, Event& installerShown)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/string_table.h"
-#include "app/threads.h"
+#include "base/string_table.h"
+#include "base/threads.h"
 #include "launch/process_launcher.h"
 #include "launch/processor_mode.h"
 #include "launch/window_iterator.h"

@@ -1,7 +1,7 @@
 #include "payload/embedded_information.h"
 
-#include "app/diagnostic_log.h"
-#include "app/long_path.h"
+#include "base/diagnostic_log.h"
+#include "base/long_path.h"
 #include "payload/payload_paths.h"
 #include "payload/temp_folder.h"
 

@@ -3,7 +3,7 @@
 // it. The payload is copied to "info.xml" in the temporary folder.
 #pragma once
 
-#include "app/code_page.h"
+#include "base/code_page.h"
 #include "payload/file_system.h"
 
 #include <cstdint>

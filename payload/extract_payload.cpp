@@ -1,6 +1,6 @@
 #include "payload/extract_payload.h"
 
-#include "app/diagnostic_log.h"
+#include "base/diagnostic_log.h"
 #include "payload/payload_paths.h"
 #include "payload/temp_folder.h"
 

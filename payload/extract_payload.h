@@ -2,7 +2,7 @@
 // files in the temporary folder, and the program to start is chosen.
 #pragma once
 
-#include "app/code_page.h"
+#include "base/code_page.h"
 #include "payload/file_system.h"
 #include "payload/manifest.h"
 #include "payload/resource.h"

@@ -1,6 +1,6 @@
 #include "payload/file_system_win32.h"
 
-#include "app/win32_handles.h"
+#include "base/win32_handles.h"
 
 #include <windows.h>
 

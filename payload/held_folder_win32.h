@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/win32_handles.h"
+#include "base/win32_handles.h"
 #include "payload/file_system.h"
 
 #include <winternl.h>

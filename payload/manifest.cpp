@@ -1,6 +1,6 @@
 #include "payload/manifest.h"
 
-#include "app/text.h"
+#include "base/text.h"
 
 #include <algorithm>
 

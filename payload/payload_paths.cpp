@@ -1,6 +1,6 @@
 #include "payload/payload_paths.h"
 
-#include "app/text.h"
+#include "base/text.h"
 
 std::wstring AppendPath(std::wstring_view base, std::wstring_view more)
 {

@@ -1,4 +1,4 @@
-#include "app/diagnostic_log.h"
+#include "base/diagnostic_log.h"
 #include "payload/extract_payload.h"
 #include "payload/payload_paths.h"
 #include "payload/temp_folder.h"

@@ -1,9 +1,9 @@
 #include "trust/signer_information.h"
 
-#include "app/diagnostic_log.h"
-#include "app/format.h"
-#include "app/long_path.h"
-#include "app/text.h"
+#include "base/diagnostic_log.h"
+#include "base/format.h"
+#include "base/long_path.h"
+#include "base/text.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // them and takes the signed program name.
 #pragma once
 
-#include "app/string_table.h"
+#include "base/string_table.h"
 #include "trust/own_module.h"
 #include "trust/signer_reader.h"
 

@@ -1,6 +1,6 @@
 #include "trust/signer_reader_win32.h"
 
-#include "app/win32_handles.h"
+#include "base/win32_handles.h"
 #include "trust/own_module.h"
 
 #include <windows.h>

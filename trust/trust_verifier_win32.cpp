@@ -1,6 +1,6 @@
 #include "trust/trust_verifier_win32.h"
 
-#include "app/win32_handles.h"
+#include "base/win32_handles.h"
 
 #include <windows.h>
 #include <softpub.h>

@@ -1,8 +1,8 @@
 #include "trust/verify_file_signature.h"
 
-#include "app/diagnostic_log.h"
-#include "app/format.h"
-#include "app/long_path.h"
+#include "base/diagnostic_log.h"
+#include "base/format.h"
+#include "base/long_path.h"
 
 std::wstring DescribeTrustOutcome(const TrustOutcome& outcome, const std::wstring& path)
 {

@@ -1,7 +1,7 @@
 #include "ui/dialog_texts.h"
 
-#include "app/format.h"
-#include "app/string_table.h"
+#include "base/format.h"
+#include "base/string_table.h"
 #include "ui/report_message.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // Message texts of the string table, formatted with the program's own wide
-// printf rules (app/format.h).
+// printf rules (base/format.h).
 #pragma once
 
-#include "app/format.h"
-#include "app/string_table.h"
+#include "base/format.h"
+#include "base/string_table.h"
 
 #include <span>
 #include <string>

@@ -5,7 +5,7 @@
 // of control texts with members.
 #pragma once
 
-#include "app/unique_resource.h"
+#include "base/unique_resource.h"
 
 #include <windows.h>
 

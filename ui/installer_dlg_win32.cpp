@@ -1,6 +1,6 @@
 #include "ui/installer_dlg_win32.h"
 
-#include "app/string_table.h"
+#include "base/string_table.h"
 #include "ui/about_dlg_win32.h"
 #include "ui/dialog_texts.h"
 #include "ui/resource.h"

@@ -1,7 +1,7 @@
 #include "ui/report_message.h"
 
-#include "app/status.h"
-#include "app/string_table.h"
+#include "base/status.h"
+#include "base/string_table.h"
 #include "ui/format_message.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "ui/report_result.h"
 
-#include "app/diagnostic_log.h"
+#include "base/diagnostic_log.h"
 
 void ReportResult(const ReportFacts& facts, const StringTable& strings, Dialogs& dialogs, bool show)
 {

@@ -1,6 +1,6 @@
 #include "ui/static_link.h"
 
-#include "app/string_table.h"
+#include "base/string_table.h"
 #include "ui/shell.h"
 
 namespace {

@@ -11,7 +11,7 @@
 // Numbers may be decimal or 0x-prefixed hexadecimal. The exit code is the
 // dialog's modal result (question: 1 for Yes, 2 otherwise). tempfolder
 // writes the accepted text (UTF-8) to the answer file, or nothing on Cancel.
-#include "app/string_table.h"
+#include "base/string_table.h"
 #include "ui/about_dlg_win32.h"
 #include "ui/dialogs_win32.h"
 #include "ui/report_message.h"

@@ -2,7 +2,7 @@
 // an in-memory file system and cleared before and after each test.
 #pragma once
 
-#include "app/diagnostic_log.h"
+#include "base/diagnostic_log.h"
 #include "app/installer_app.h"
 #include "fakes/fake_services.h"
 #include "payload/temp_folder.h"

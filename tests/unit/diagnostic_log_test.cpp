@@ -1,4 +1,4 @@
-#include "app/diagnostic_log.h"
+#include "base/diagnostic_log.h"
 #include "fakes/fake_code_page.h"
 #include "fakes/fake_log_files.h"
 

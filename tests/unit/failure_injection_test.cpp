@@ -4,9 +4,9 @@
 // platform's would. Every repetition must end with the code the failure
 // tables give for that step, close every handle the fakes handed out, and
 // leave no temporary folder behind (or keep it, with `keep`).
-#include "app/diagnostic_log.h"
+#include "base/diagnostic_log.h"
 #include "app/installer_app.h"
-#include "app/text.h"
+#include "base/text.h"
 #include "fakes/fake_services.h"
 #include "fakes/seam_calls.h"
 #include "launch/run_program.h"

@@ -1,4 +1,4 @@
-#include "app/system_library.h"
+#include "base/system_library.h"
 #include "fakes/fake_library_loader.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // the answers it gives.
 #pragma once
 
-#include "app/system_library.h"
+#include "base/system_library.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/log_files.h"
+#include "base/log_files.h"
 #include "fakes/seam_calls.h"
 
 #include <map>

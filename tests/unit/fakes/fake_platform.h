@@ -1,10 +1,10 @@
 // Fakes of the platform services the start-up sequence runs on.
 #pragma once
 
-#include "app/clock.h"
-#include "app/string_table.h"
-#include "app/system_paths.h"
-#include "app/threads.h"
+#include "base/clock.h"
+#include "base/string_table.h"
+#include "base/system_paths.h"
+#include "base/threads.h"
 #include "fakes/seam_calls.h"
 #include "trust/own_module.h"
 #include "ui/dialogs.h"

@@ -2,7 +2,7 @@
 // reads it, so that tests see the texts the executable ships with.
 #pragma once
 
-#include "app/string_table.h"
+#include "base/string_table.h"
 
 #include <fstream>
 #include <map>

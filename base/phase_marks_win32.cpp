@@ -1,4 +1,4 @@
-#include "app/phase_marks.h"
+#include "base/phase_marks.h"
 
 // A benchmark build only: the precise clock needs Windows 8.
 #undef _WIN32_WINNT

@@ -2,7 +2,7 @@
 // error codes.
 #pragma once
 
-#include "app/text.h"
+#include "base/text.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "app/log_files.h"
+#include "base/log_files.h"
 
 #include <cstdio>
 

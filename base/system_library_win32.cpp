@@ -1,5 +1,5 @@
-#include "app/system_library.h"
-#include "app/win32_handles.h"
+#include "base/system_library.h"
+#include "base/win32_handles.h"
 
 #include <windows.h>
 

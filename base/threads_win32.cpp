@@ -1,6 +1,6 @@
-#include "app/threads_win32.h"
+#include "base/threads_win32.h"
 
-#include "app/win32_handles.h"
+#include "base/win32_handles.h"
 
 #include <objbase.h>
 

@@ -1,5 +1,5 @@
-#include "app/format.h"
-#include "app/text.h"
+#include "base/format.h"
+#include "base/text.h"
 
 namespace {
 

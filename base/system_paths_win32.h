@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/system_paths.h"
+#include "base/system_paths.h"
 
 class Win32SystemPaths final : public SystemPaths {
 public:

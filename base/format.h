@@ -10,7 +10,7 @@
 // kind (a number for %s, a string for %d), produces no text.
 #pragma once
 
-#include "app/ascii_literal.h"
+#include "base/ascii_literal.h"
 
 #include <cstdint>
 #include <span>

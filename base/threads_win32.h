@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/threads.h"
+#include "base/threads.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "app/system_paths_win32.h"
+#include "base/system_paths_win32.h"
 
 #include <windows.h>
 #include <shlobj.h>

@@ -1,7 +1,7 @@
 // Owners of the kernel objects and modules the Windows adapters use.
 #pragma once
 
-#include "app/unique_resource.h"
+#include "base/unique_resource.h"
 
 #include <windows.h>
 
@@ -46,5 +46,5 @@ using UniqueModule = UniqueResource<HMODULE, ModuleTraits>;
 
 // Loads a library from the system folder only, never from beside the
 // executable or the current directory, also where the loader lacks the
-// restricted search (app/system_library.h). Null when it cannot be loaded.
+// restricted search (base/system_library.h). Null when it cannot be loaded.
 UniqueModule LoadSystemLibrary(const wchar_t* name);

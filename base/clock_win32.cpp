@@ -1,4 +1,4 @@
-#include "app/clock_win32.h"
+#include "base/clock_win32.h"
 
 #include <windows.h>
 

@@ -6,10 +6,10 @@
 // logs at a time (the main thread is silent while the worker runs).
 #pragma once
 
-#include "app/ascii_literal.h"
-#include "app/code_page.h"
-#include "app/format.h"
-#include "app/log_files.h"
+#include "base/ascii_literal.h"
+#include "base/code_page.h"
+#include "base/format.h"
+#include "base/log_files.h"
 
 #include <memory>
 #include <string>
