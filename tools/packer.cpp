@@ -4,6 +4,7 @@
 #include "pe_resources.h"
 #include "signed_image.h"
 #include "stub_resources.h"
+#include "write_beside.h"
 
 #include <algorithm>
 #include <fstream>
@@ -176,13 +177,6 @@ PayloadLayout MakeLayout(const PackRequest& request)
     if (!request.payloadDir.empty()) {
         if (request.program.empty())
             throw UsageError("--payload-dir needs --program");
-        if (!fs::is_directory(request.payloadDir))
-            throw ToolError("payload folder not found: " + request.payloadDir.string());
-        bool any = false;
-        for (const auto& item : fs::recursive_directory_iterator(request.payloadDir))
-            any = any || item.is_regular_file();
-        if (!any)
-            throw ToolError("the payload is empty: no file in " + request.payloadDir.string());
         layout = LayoutFromFolder(request.payloadDir, request.program);
     } else {
         layout.entries = request.entries;
@@ -336,30 +330,12 @@ std::string PackBootstrapper(const PackRequest& request, std::uint32_t timestamp
     return image;
 }
 
-void WriteBeside(const fs::path& path, const std::string& bytes)
-{
-    const fs::path temporary = path.string() + ".pack-tmp";
-    try {
-        {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            if (!out.flush())
-                throw ToolError("cannot write " + temporary.string());
-        }
-        fs::rename(temporary, path);
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw;
-    }
-}
-
 int RunPack(const std::vector<std::string>& arguments, const char* sourceDateEpoch, std::ostream& error)
 {
     try {
         const PackRequest request = ParsePackArguments(arguments);
         const std::uint32_t timestamp = PackTimestamp(sourceDateEpoch);
-        WriteBeside(request.output, PackBootstrapper(request, timestamp));
+        WriteBeside(request.output, PackBootstrapper(request, timestamp), ".pack-tmp");
         return 0;
     } catch (const UsageError& failure) {
         error << "vellox-pack: " << failure.what() << "\n";

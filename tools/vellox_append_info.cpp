@@ -6,8 +6,8 @@
 #include "information_block.h"
 #include "payload_script.h"
 #include "signed_image.h"
+#include "write_beside.h"
 
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -31,15 +31,7 @@ int main(int argc, char** argv)
         const std::string result = AddInformationBlock(image, block);
         // Written beside and renamed over, so that a failed write never leaves
         // a half-written bootstrapper.
-        const std::filesystem::path target(argv[1]);
-        const std::filesystem::path temporary = target.string() + ".info-tmp";
-        {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            out.write(result.data(), static_cast<std::streamsize>(result.size()));
-            if (!out.flush())
-                throw ToolError("cannot write " + temporary.string());
-        }
-        std::filesystem::rename(temporary, target);
+        WriteBeside(argv[1], result, ".info-tmp");
         return 0;
     } catch (const std::exception& error) {
         std::cerr << "vellox-append-info: " << error.what() << "\n";

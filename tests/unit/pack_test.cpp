@@ -3,6 +3,7 @@
 // manifest parser; and every bad input refused with its message and exit
 // code, leaving no output behind.
 #include "packer.h"
+#include "payload_names.h"
 #include "payload/manifest.h"
 #include "pe_fixture.h"
 #include "pe_resources.h"
@@ -296,6 +297,151 @@ TEST_F(PackTest, PayloadsMadeToBeRefusedNeedTheirOwnOptions)
         EXPECT_NE(m_strError.find(item.message), std::string::npos) << item.what << ": " << m_strError;
         EXPECT_FALSE(fs::exists(m_root / "out.exe")) << item.what;
     }
+}
+
+TEST_F(PackTest, NamesTheRunCannotCarryAreRefused)
+{
+    // Each case: a payload folder with the program and one more file.
+    const std::string longFolder(100, 'd');
+    const struct {
+        const char* what;
+        std::string file;  // relative, '/' between folders
+        const char* message;  // empty: packed
+    } cases[] = {
+        {"question mark", "a?.txt", "cannot hold ('?'"},
+        {"quote", "a\"b.txt", "cannot hold ('\"'"},
+        {"less than", "a<b.txt", "cannot hold ('<'"},
+        {"greater than", "a>b.txt", "cannot hold ('>'"},
+        {"bar", "a|b.txt", "cannot hold ('|'"},
+        {"colon", "a:b.txt", "would leave the temporary folder"},
+        {"trailing dot", "data.txt.", "ending in a dot or blank, which Windows drops ('data.txt.')"},
+        {"trailing blank", "data.txt ", "ending in a dot or blank, which Windows drops ('data.txt ')"},
+        {"folder with a trailing dot", "bin./x.dll", "ending in a dot or blank, which Windows drops ('bin.')"},
+        {"device", "CON", "reads as a device"},
+        {"device with an extension", "nul.txt", "reads as a device"},
+        {"device in lower case", "aux.dll", "reads as a device"},
+        {"numbered device", "COM1.dat", "reads as a device"},
+        {"last printer", "lpt9.log", "reads as a device"},
+        {"device as a folder", "Prn/readme.txt", "reads as a device"},
+        {"device with a blank before the extension", "nul .txt", "reads as a device"},
+        {"name too long for any base", longFolder + "/" + std::string(117, 'f'), "218 characters long, more than the 217"},
+        {"short alias of another name", "LONGFI~1.DAT", "LONGFI~1.DAT can be the short (8.3) name Windows gives longfilename1.dat"},
+        {"short alias of a folder", "LONGFO~1/x.txt", "LONGFO~1 can be the short (8.3) name Windows gives longfolder"},
+        // What is still packed:
+        {"longest name", longFolder + "/" + std::string(116, 'f'), ""},
+        {"not a device", "console.txt", ""},
+        {"COM0 is no device", "com0.txt", ""},
+        {"tilde of no other name", "DATA~1.TXT", ""},
+        {"dot inside", "a.b.c.txt", ""},
+    };
+    for (const auto& item : cases) {
+        const fs::path folder = m_root / "names";
+        fs::remove_all(folder);
+        Write("names/Setup.exe", "p");
+        Write("names/longfilename1.dat", "long");
+        Write("names/longfolder/y.txt", "y");
+        Write("names/" + item.file, "x");
+        const int code = Pack({"--stub", m_stub.string(), "--output", (m_root / "out.exe").string(), "--payload-dir",
+                               folder.string(), "--program", "Setup.exe"});
+        if (std::string(item.message).empty()) {
+            EXPECT_EQ(code, 0) << item.what << ": " << m_strError;
+            EXPECT_TRUE(fs::exists(m_root / "out.exe")) << item.what;
+        } else {
+            EXPECT_EQ(code, 1) << item.what;
+            EXPECT_NE(m_strError.find(item.message), std::string::npos) << item.what << ": " << m_strError;
+            EXPECT_EQ(std::count(m_strError.begin(), m_strError.end(), '\n'), 1) << item.what << ": " << m_strError;
+            EXPECT_FALSE(fs::exists(m_root / "out.exe")) << item.what;
+        }
+        fs::remove(m_root / "out.exe");
+        for (const auto& file : fs::directory_iterator(m_root))
+            EXPECT_EQ(file.path().string().find(".pack-tmp"), std::string::npos) << item.what << ": " << file.path();
+    }
+
+    // The same rules for --entry names; the bootstrapper's own tests may
+    // still carry such names.
+    const fs::path small = Write("small.bin", "x");
+    const std::vector<std::string> device = {"--stub", m_stub.string(), "--output", (m_root / "out.exe").string(),
+                                             "--entry", "102|a.exe|" + small.string() + "|",
+                                             "--entry", "103|bin\\COM1.dat|" + small.string() + "|"};
+    EXPECT_EQ(Pack(device), 1);
+    EXPECT_NE(m_strError.find("payload file name bin\\COM1.dat has a part Windows reads as a device"), std::string::npos)
+        << m_strError;
+    auto allowed = device;
+    allowed.push_back("--allow-unsafe-names");
+    EXPECT_EQ(Pack(allowed), 0) << m_strError;
+}
+
+TEST(ShortAlias, FollowsHowWindowsFormsShortNames)
+{
+    const struct {
+        const char* alias;
+        const char* name;
+        bool clash;
+    } cases[] = {
+        {"LONGFI~1.DAT", "longfilename1.dat", true},
+        {"longfi~2.dat", "LongFileName1.dat", true},
+        {"LONGFI~1.DAT", "longfilename1.data", true},        // the extension's first three characters
+        {"MYDOCU~1.TXT", "my documents.txt", true},          // blanks dropped
+        {"ABCDE~12.TXT", "abcdefghij.txt", true},            // five characters before a two-digit number
+        {"AB12CD~5.TXT", "abcdefghij.txt", true},            // the hashed form
+        {"A_B_CD~1", "a+b=cdefgh", true},                    // characters a short name cannot hold become '_'
+        {"LONGFI~1.DAT", "longfilename1.txt", false},        // another extension
+        {"DATA~1.TXT", "database file.txt", false},          // Windows would keep six characters
+        {"READ~1.TXT", "readme.txt", false},                 // a valid short name gets no alias
+        {"LONGFI~0.DAT", "longfilename1.dat", false},        // no alias is numbered 0
+        {"LONGFILE.DAT", "longfilename1.dat", false},        // no tilde
+        {"ABXYZW~5.TXT", "abcdefghij.txt", false},           // not hexadecimal
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CouldBeShortAliasOf(c.alias, c.name), c.clash) << c.alias << " / " << c.name;
+}
+
+TEST_F(PackTest, LinkedSubFolderAndPlantedTemporaryLink)
+{
+    Write("linked/Setup.exe", "p");
+    Write("elsewhere/data.bin", "d");
+    fs::create_directory_symlink(m_root / "elsewhere", m_root / "linked" / "sub");
+    EXPECT_EQ(Pack({"--stub", m_stub.string(), "--output", (m_root / "out.exe").string(), "--payload-dir",
+                    (m_root / "linked").string(), "--program", "Setup.exe"}),
+              1);
+    EXPECT_NE(m_strError.find("payload sub-folder is a symbolic link, which is not followed (copy the folder in "
+                              "instead): sub"),
+              std::string::npos)
+        << m_strError;
+    EXPECT_FALSE(fs::exists(m_root / "out.exe"));
+
+    // A linked file is packed as the file it leads to; a broken link is refused.
+    fs::remove(m_root / "linked" / "sub");
+    fs::create_symlink(m_root / "elsewhere" / "data.bin", m_root / "linked" / "data.bin");
+    EXPECT_EQ(Pack({"--stub", m_stub.string(), "--output", (m_root / "out.exe").string(), "--payload-dir",
+                    (m_root / "linked").string(), "--program", "Setup.exe"}),
+              0)
+        << m_strError;
+    EXPECT_EQ(ReadResources(ReadFile(m_root / "out.exe")).at(ResourceKey::Name(kPayloadType)).at(ResourceKey::Id(103)).at(0x409).bytes,
+              "d");
+    fs::remove(m_root / "out.exe");
+    fs::create_symlink(m_root / "nowhere", m_root / "linked" / "gone.bin");
+    EXPECT_EQ(Pack({"--stub", m_stub.string(), "--output", (m_root / "out.exe").string(), "--payload-dir",
+                    (m_root / "linked").string(), "--program", "Setup.exe"}),
+              1);
+    EXPECT_NE(m_strError.find("neither a file nor a folder (a broken link, a device or a pipe): gone.bin"),
+              std::string::npos)
+        << m_strError;
+
+    // A link planted under the old fixed temporary name is neither followed
+    // nor replaced.
+    const fs::path victim = Write("victim.txt", "keep me");
+    fs::create_symlink(victim, m_root / "out.exe.pack-tmp");
+    ASSERT_EQ(Pack(FolderArguments()), 0) << m_strError;
+    EXPECT_EQ(ReadFile(victim), "keep me");
+    EXPECT_TRUE(fs::is_symlink(m_root / "out.exe.pack-tmp"));
+    EXPECT_EQ(fs::read_symlink(m_root / "out.exe.pack-tmp"), victim);
+    EXPECT_FALSE(fs::is_symlink(m_root / "out.exe"));
+    EXPECT_EQ(ReadFile(m_root / "out.exe").substr(0, 2), "MZ");
+    std::size_t temporaries = 0;
+    for (const auto& file : fs::directory_iterator(m_root))
+        temporaries += file.path().filename().string().starts_with("out.exe.pack-tmp");
+    EXPECT_EQ(temporaries, 1u);  // the planted link alone
 }
 
 TEST_F(PackTest, BadInputIsRefusedWithoutOutput)
