@@ -43,7 +43,7 @@ bool IsPathKey(const std::string& key)
 // Options that take no value on the command line.
 bool IsFlagKey(const std::string& key)
 {
-    return key == "no-manifest" || key == "allow-unsafe-names";
+    return key == "no-manifest" || key == "allow-unsafe-names" || key == "allow-any-config";
 }
 
 // Options that may be given more than once; lists in the file.
@@ -83,6 +83,8 @@ void SetValue(PackRequest& request, const std::string& key, const std::string& v
         request.noManifest = FlagValue(key, value);
     else if (key == "allow-unsafe-names")
         request.allowUnsafeNames = FlagValue(key, value);
+    else if (key == "allow-any-config")
+        request.config.allowAnyConfig = FlagValue(key, value);
     else if (key == "program")
         request.program = value;
     else if (key == "entry") {
@@ -267,6 +269,7 @@ PackRequest ParsePackArguments(const std::vector<std::string>& arguments)
         throw UsageError("--output is required");
     if (request.stub.empty())
         throw UsageError("--stub is required");
+    CheckBuildConfig(request.config);
     return request;
 }
 

@@ -299,6 +299,53 @@ TEST_F(PackTest, PayloadsMadeToBeRefusedNeedTheirOwnOptions)
     }
 }
 
+TEST_F(PackTest, ConfigurationTextAsTheBootstrapperReadsIt)
+{
+    const struct {
+        const char* option;
+        const char* value;
+        std::uint16_t id;
+        const char* refusal;  // empty: written as given
+    } cases[] = {
+        {"--processor-mode", "X64", 0, ""},
+        {"--processor-mode", "X32ONLY", 0, ""},
+        {"--processor-mode", "any", 0, ""},
+        {"--processor-mode", "amd64", 0, "not 'amd64': the bootstrapper would treat it as Any"},
+        {"--processor-mode", "x86 ", 0, "not 'x86 ': the bootstrapper would treat it as Any"},
+        {"--admin-check", "00", 145, "not '00': the bootstrapper keeps the administrator check on for anything but exactly 0"},
+        {"--admin-check", "off", 145, "not 'off': the bootstrapper keeps the administrator check on"},
+        {"--required-mb", "500MB", 103, "not '500MB': the bootstrapper would read it as 500"},
+        {"--required-mb", "1e3", 103, "not '1e3': the bootstrapper would read it as 1"},
+        {"--net-levels", "0 0 0 0 0 - sp1", 144, "not 'sp1': the bootstrapper would read it as 0"},
+    };
+    for (const auto& c : cases) {
+        for (const bool allowAny : {false, true}) {
+            auto arguments = FolderArguments();
+            arguments.insert(arguments.end(), {c.option, c.value});
+            if (allowAny)
+                arguments.push_back("--allow-any-config");
+            const bool refused = !allowAny && *c.refusal;
+            ASSERT_EQ(Pack(arguments), refused ? 2 : 0) << c.value << " " << allowAny << ": " << m_strError;
+            if (refused) {
+                EXPECT_NE(m_strError.find(c.refusal), std::string::npos) << m_strError;
+                EXPECT_FALSE(fs::exists(m_root / "out.exe")) << c.value;
+                continue;
+            }
+            const std::string written = std::string(c.value).substr(std::string(c.value).rfind(' ') + 1);
+            EXPECT_EQ(ReadStringTable(ReadResources(ReadFile(m_root / "out.exe"))).at(c.id),
+                      U16(c.id == 144 ? written : c.value))
+                << c.value;
+            fs::remove(m_root / "out.exe");
+        }
+    }
+    // The escape in a configuration file.
+    const fs::path config = Write("any.toml", "admin-check = \"00\"\nallow-any-config = true\n");
+    auto arguments = FolderArguments();
+    arguments.insert(arguments.end(), {"--config", config.string()});
+    ASSERT_EQ(Pack(arguments), 0) << m_strError;
+    EXPECT_EQ(ReadStringTable(ReadResources(ReadFile(m_root / "out.exe"))).at(145), U16("00"));
+}
+
 TEST_F(PackTest, NamesTheRunCannotCarryAreRefused)
 {
     // Each case: a payload folder with the program and one more file.
