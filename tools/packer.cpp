@@ -1,6 +1,7 @@
 #include "packer.h"
 
 #include "information_block.h"
+#include "pack_options.h"
 #include "pe_resources.h"
 #include "signed_image.h"
 #include "stub_resources.h"
@@ -46,15 +47,9 @@ bool IsFlagKey(const std::string& key)
     return key == "no-manifest" || key == "allow-unsafe-names" || key == "allow-any-config";
 }
 
-// Options that may be given more than once; lists in the file.
-bool IsListKey(const std::string& key)
-{
-    return key == "entry" || key == "named";
-}
-
 bool IsKnownKey(const std::string& key)
 {
-    return IsPathKey(key) || IsFlagKey(key) || IsListKey(key) || key == "program" || IsBuildConfigKey(key);
+    return IsPackOption(key);
 }
 
 bool FlagValue(const std::string& key, const std::string& value)
@@ -333,15 +328,54 @@ std::string PackBootstrapper(const PackRequest& request, std::uint32_t timestamp
     return image;
 }
 
-int RunPack(const std::vector<std::string>& arguments, const char* sourceDateEpoch, std::ostream& error)
+namespace {
+
+enum class Request { Pack, Help, Version };
+
+// --help, -h or --version where an option stands, before anything else is
+// checked: they answer even beside a command line that is wrong otherwise.
+Request AskedFor(const std::vector<std::string>& arguments)
 {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--help" || argument == "-h")
+            return Request::Help;
+        if (argument == "--version")
+            return Request::Version;
+        if (!argument.starts_with("--"))
+            break;
+        if (!IsFlagKey(argument.substr(2)))
+            ++i;  // its value
+    }
+    return Request::Pack;
+}
+
+}  // namespace
+
+int RunPack(const std::vector<std::string>& arguments, const char* sourceDateEpoch, std::ostream& out,
+            std::ostream& error)
+{
+    switch (AskedFor(arguments)) {
+    case Request::Help:
+        out << PackHelp();
+        return 0;
+    case Request::Version:
+        out << ToolVersion("vellox-pack") << "\n";
+        return 0;
+    case Request::Pack:
+        break;
+    }
+    if (arguments.empty()) {
+        error << PackUsage();
+        return 2;
+    }
     try {
         const PackRequest request = ParsePackArguments(arguments);
         const std::uint32_t timestamp = PackTimestamp(sourceDateEpoch);
         WriteBeside(request.output, PackBootstrapper(request, timestamp), ".pack-tmp");
         return 0;
     } catch (const UsageError& failure) {
-        error << "vellox-pack: " << failure.what() << "\n";
+        error << "vellox-pack: " << failure.what() << "\n" << PackUsage();
         return 2;
     } catch (const std::exception& failure) {
         error << "vellox-pack: " << failure.what() << "\n";

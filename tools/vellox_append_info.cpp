@@ -4,6 +4,7 @@
 // A signed bootstrapper stays signed: the block becomes an unauthenticated
 // attribute of its signature (sign first, then add the block).
 #include "information_block.h"
+#include "pack_options.h"
 #include "payload_script.h"
 #include "signed_image.h"
 #include "write_beside.h"
@@ -12,12 +13,34 @@
 #include <iostream>
 #include <iterator>
 
+namespace {
+
+const char* const kUsage = "usage: vellox-append-info BOOTSTRAPPER.exe INFORMATION-FILE\n"
+                           "       vellox-append-info --help | --version\n";
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     using namespace payload_tool;
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (argc == 2 && (first == "--help" || first == "-h")) {
+        std::cout << kUsage
+                  << "Adds the information file (1 to 4106 bytes, without \"MRDC\") to the bootstrapper as its\n"
+                     "information block, which it copies to info.xml beside its payload. A signed bootstrapper\n"
+                     "stays signed: sign first, then add the block. Exit code 0 when added, 1 for bad input,\n"
+                     "2 for a bad command line.\n";
+        return 0;
+    }
+    if (argc == 2 && first == "--version") {
+        std::cout << ToolVersion("vellox-append-info") << "\n";
+        return 0;
+    }
+    if (argc != 3 || first.starts_with("-")) {
+        std::cerr << kUsage;
+        return 2;
+    }
     try {
-        if (argc != 3)
-            throw ToolError("usage: vellox-append-info <bootstrapper.exe> <information file>");
         std::ifstream in(argv[2], std::ios::binary);
         if (!in)
             throw ToolError(std::string("cannot read ") + argv[2]);

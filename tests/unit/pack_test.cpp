@@ -2,6 +2,7 @@
 // with a payload and a configuration, read back with the bootstrapper's own
 // manifest parser; and every bad input refused with its message and exit
 // code, leaving no output behind.
+#include "pack_options.h"
 #include "packer.h"
 #include "payload_names.h"
 #include "payload/manifest.h"
@@ -11,11 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <sstream>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -79,14 +82,17 @@ protected:
 
     int Pack(std::vector<std::string> arguments, const char* epoch = nullptr)
     {
+        std::ostringstream out;
         std::ostringstream error;
-        const int code = RunPack(arguments, epoch, error);
+        const int code = RunPack(arguments, epoch, out, error);
+        m_strOut = out.str();
         m_strError = error.str();
         return code;
     }
 
     fs::path m_root;
     fs::path m_stub;
+    std::string m_strOut;
     std::string m_strError;
 };
 
@@ -489,6 +495,69 @@ TEST_F(PackTest, LinkedSubFolderAndPlantedTemporaryLink)
     for (const auto& file : fs::directory_iterator(m_root))
         temporaries += file.path().filename().string().starts_with("out.exe.pack-tmp");
     EXPECT_EQ(temporaries, 1u);  // the planted link alone
+}
+
+struct ToolRun {
+    int code = -1;
+    std::string out;
+    std::string error;
+};
+
+// The installed program as a user starts it, with what it printed.
+ToolRun RunTool(const std::string& command, const fs::path& scratch)
+{
+    const fs::path out = scratch / "tool.out";
+    const fs::path error = scratch / "tool.err";
+    const int status = std::system((command + " >'" + out.string() + "' 2>'" + error.string() + "' </dev/null").c_str());
+    return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(error)};
+}
+
+TEST_F(PackTest, ToolsExplainThemselves)
+{
+    const std::string pack = VELLOX_PACK_TOOL;
+    const std::string append = VELLOX_APPEND_INFO_TOOL;
+    const std::string tools = std::string(VELLOX_SOURCE_DIR) + "/tools/";
+    const std::string version = VELLOX_PROJECT_VERSION;
+    const struct {
+        std::string command;
+        int code;
+        std::string out;    // what standard output starts with
+        std::string error;  // what standard error holds
+    } cases[] = {
+        {pack + " --help", 0, "usage: vellox-pack --stub FILE --output FILE", ""},
+        {pack + " -h", 0, "usage: vellox-pack", ""},
+        {pack + " --product-name x --help", 0, "usage: vellox-pack", ""},
+        {pack + " --version", 0, "vellox-pack " + version + "\n", ""},
+        {pack, 2, "", "usage: vellox-pack"},
+        {pack + " --output x.exe", 2, "", "vellox-pack: --stub is required\nusage: vellox-pack"},
+        {pack + " --colour blue", 2, "", "vellox-pack: unknown option --colour\nusage: vellox-pack"},
+        {pack + " setup.exe", 2, "", "vellox-pack: unexpected argument 'setup.exe'\nusage: vellox-pack"},
+        {append + " --help", 0, "usage: vellox-append-info BOOTSTRAPPER.exe INFORMATION-FILE", ""},
+        {append + " --version", 0, "vellox-append-info " + version + "\n", ""},
+        {append, 2, "", "usage: vellox-append-info"},
+        {append + " setup.exe", 2, "", "usage: vellox-append-info"},
+        {"bash " + tools + "make_test_certificate.sh", 2, "", "usage: make_test_certificate.sh <dir> [serial]"},
+        {"bash " + tools + "make_test_certificate.sh --help", 0, "usage: make_test_certificate.sh", ""},
+        {"bash " + tools + "make_test_certificate.sh dir not-hex", 2, "", "usage: make_test_certificate.sh"},
+        {"bash " + tools + "sign_bootstrapper.sh", 2, "", "usage: sign_bootstrapper.sh --cert"},
+        {"bash " + tools + "sign_bootstrapper.sh --help", 0, "usage: sign_bootstrapper.sh", ""},
+        {"bash " + tools + "sign_bootstrapper.sh --key k.pem in.exe out.exe", 2, "", "usage: sign_bootstrapper.sh"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = RunTool(c.command, m_root);
+        EXPECT_EQ(run.code, c.code) << c.command << "\n" << run.error;
+        EXPECT_TRUE(run.out.starts_with(c.out)) << c.command << ": " << run.out;
+        EXPECT_NE(run.error.find(c.error), std::string::npos) << c.command << ": " << run.error;
+        if (c.code == 0) {
+            EXPECT_EQ(run.error, "") << c.command;
+        }
+        EXPECT_EQ(run.error.find("unbound variable"), std::string::npos) << c.command;
+    }
+
+    // Every option the tool takes has its line in the help.
+    const std::string help = RunTool(pack + " --help", m_root).out;
+    for (const PackOption& option : PackOptions())
+        EXPECT_NE(help.find(std::string("\n  --") + option.name + " "), std::string::npos) << option.name;
 }
 
 TEST_F(PackTest, BadInputIsRefusedWithoutOutput)
