@@ -60,7 +60,7 @@ std::int32_t CVelloxInstallerApp::RunEmbeddedResource(std::uint32_t* installerEx
             result = Status::kFail;
         else
             result = RunProgram(
-                LaunchServices{m_services.strings, m_services.launcher, m_services.windows, m_services.wow64},
+                LaunchServices{m_services.clock, m_services.strings, m_services.launcher, m_services.windows, m_services.wow64},
                 GetTempFolder(m_services.fileSystem), runTarget, m_strForwardedCommandLine, installerExitCode,
                 *m_hInstallerShownEvent);
     }
@@ -68,7 +68,7 @@ std::int32_t CVelloxInstallerApp::RunEmbeddedResource(std::uint32_t* installerEx
     LogMessage("Remove folder '%s'\n", m_bRemoveTempFolder ? L"Yes" : L"No");
     // A folder that was swapped for another is not removed, and that fails
     // the run even when everything before succeeded.
-    if (m_bRemoveTempFolder && RemoveTempFolder(m_services.fileSystem, m_resources) != Status::kOk &&
+    if (m_bRemoveTempFolder && RemoveTempFolder(m_services.fileSystem, m_services.clock, m_resources) != Status::kOk &&
         result == Status::kOk)
         result = Status::kFail;
     MarkPhase("removal");

@@ -6,3 +6,8 @@ std::uint32_t Win32Clock::GetTickCount() const
 {
     return ::GetTickCount();
 }
+
+void Win32Clock::Sleep(std::uint32_t milliseconds)
+{
+    ::Sleep(milliseconds);
+}

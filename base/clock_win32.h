@@ -5,4 +5,5 @@
 class Win32Clock final : public Clock {
 public:
     std::uint32_t GetTickCount() const override;
+    void Sleep(std::uint32_t milliseconds) override;
 };

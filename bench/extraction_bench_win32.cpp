@@ -16,6 +16,7 @@
 // fastest of each side (least disturbed).
 //
 //   extraction_bench <work folder> <repetitions> <bootstrapper.exe>...
+#include "base/clock_win32.h"
 #include "base/code_page_win32.h"
 #include "base/diagnostic_log.h"
 #include "base/win32_handles.h"
@@ -112,6 +113,13 @@ public:
 
     std::size_t FileCount() const { return m_plan.size(); }
 
+    void RemoveFolder(const std::wstring& folder)
+    {
+        Win32Clock clock;
+        RetryBudget budget(clock, kRemovalRetryBudgetMs);
+        DeleteFolderTree(GetHeldFolders(), folder, budget);
+    }
+
     // Seconds, or a negative value when the extraction failed.
     double TimeExtraction()
     {
@@ -124,7 +132,7 @@ public:
         const std::int32_t result = ExtractPayload({m_store, m_files, m_codePage},
                                                    reinterpret_cast<std::uintptr_t>(m_module), m_lastList, target);
         const double elapsed = Seconds() - start;
-        DeleteFolderTree(GetHeldFolders(), folder);
+        RemoveFolder(folder);
         if (result != 0) {
             std::fprintf(stderr, "extraction failed: 0x%08X\n", static_cast<unsigned>(result));
             return -1;
@@ -140,7 +148,7 @@ public:
         const double start = Seconds();
         const bool ok = WritePlain(m_module, m_plan, folder);
         const double elapsed = Seconds() - start;
-        DeleteFolderTree(GetHeldFolders(), folder);
+        RemoveFolder(folder);
         if (!ok) {
             std::fprintf(stderr, "baseline failed\n");
             return -1;

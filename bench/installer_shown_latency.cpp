@@ -3,6 +3,7 @@
 // (or Wine). Prints the distribution per window delay.
 //
 //   installer_shown_latency <fake_installer.exe> [runs per delay]
+#include "base/clock_win32.h"
 #include "base/code_page_win32.h"
 #include "base/diagnostic_log.h"
 #include "base/win32_handles.h"
@@ -59,6 +60,7 @@ int wmain(int argc, wchar_t** argv)
 
     Win32StringTable strings(::GetModuleHandleW(nullptr));  // no entry 0: mode Any
     Win32ProcessLauncher launcher;
+    Win32Clock clock;
     Win32WindowSystem windows;
     Win32Wow64Api wow64Api;
     Wow64 wow64(wow64Api);
@@ -86,7 +88,7 @@ int wmain(int argc, wchar_t** argv)
             ::SetEnvironmentVariableW(L"VELLOX_FAKE_SHOWN_AT", shownAtFile.c_str());
             RecordingEvent shown;
             std::uint32_t exitCode = 0;
-            RunProgram(LaunchServices{strings, launcher, windows, wow64}, temp, installer, L"", &exitCode, shown);
+            RunProgram(LaunchServices{clock, strings, launcher, windows, wow64}, temp, installer, L"", &exitCode, shown);
             long long shownAt = 0, frequency = 1;
             if (FILE* file = _wfopen(shownAtFile.c_str(), L"r")) {
                 std::fscanf(file, "%lld %lld", &shownAt, &frequency);

@@ -30,6 +30,7 @@ public:
     virtual void ChangeDirectory(const std::wstring& folder) = 0;
     // CreateProcessW with this command line, no application name, nothing
     // inherited, the current directory and environment of this process, and
-    // default start-up information. Null when it fails.
-    virtual std::unique_ptr<ChildProcess> Start(const std::wstring& commandLine) = 0;
+    // default start-up information. Null with the platform's error when it
+    // fails.
+    virtual std::unique_ptr<ChildProcess> Start(const std::wstring& commandLine, std::uint32_t& error) = 0;
 };

@@ -60,14 +60,16 @@ void Win32ProcessLauncher::ChangeDirectory(const std::wstring& folder)
     ::_wchdir(folder.c_str());
 }
 
-std::unique_ptr<ChildProcess> Win32ProcessLauncher::Start(const std::wstring& commandLine)
+std::unique_ptr<ChildProcess> Win32ProcessLauncher::Start(const std::wstring& commandLine, std::uint32_t& error)
 {
     // CreateProcessW may write into its command line, so it gets a copy.
     std::wstring writable = commandLine;
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info = {};
-    if (!::CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+    if (!::CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        error = ::GetLastError();
         return nullptr;
+    }
     return std::make_unique<Win32ChildProcess>(info);
 }

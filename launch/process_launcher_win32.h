@@ -5,5 +5,5 @@
 class Win32ProcessLauncher final : public ProcessLauncher {
 public:
     void ChangeDirectory(const std::wstring& folder) override;
-    std::unique_ptr<ChildProcess> Start(const std::wstring& commandLine) override;
+    std::unique_ptr<ChildProcess> Start(const std::wstring& commandLine, std::uint32_t& error) override;
 };

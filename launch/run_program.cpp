@@ -1,6 +1,7 @@
 #include "launch/run_program.h"
 
 #include "base/diagnostic_log.h"
+#include "base/retry_while_held.h"
 #include "base/status.h"
 
 std::int32_t RunProgram(const LaunchServices& services, const std::wstring& tempFolder, const std::wstring& runTarget,
@@ -23,7 +24,17 @@ std::int32_t RunProgram(const LaunchServices& services, const std::wstring& temp
         guard.RestoreProcessorMode();
         return LaunchStatus::kWrongProcessorMode;
     }
-    std::unique_ptr<ChildProcess> process = services.launcher.Start(childCommandLine);
+    // A scanner may still hold the program file it has just seen written.
+    std::unique_ptr<ChildProcess> process;
+    RetryBudget budget(services.clock, kStartRetryBudgetMs);
+    std::uint32_t startError = 0;
+    RetryWhileHeld(
+        budget, runTarget, false,
+        [&](std::uint32_t& error) {
+            process = services.launcher.Start(childCommandLine, error);
+            return process != nullptr;
+        },
+        startError);
     if (!process) {
         LogText("Run Program returned error\n");
         guard.RestoreProcessorMode();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/clock.h"
 #include "base/string_table.h"
 #include "base/threads.h"
 #include "launch/process_launcher.h"
@@ -11,6 +12,7 @@
 
 // What starting the installer program needs from the platform.
 struct LaunchServices {
+    Clock& clock;
     const StringTable& strings;
     ProcessLauncher& launcher;
     WindowSystem& windows;
@@ -24,7 +26,9 @@ inline constexpr std::int32_t kWrongProcessorMode = static_cast<std::int32_t>(0x
 
 // Starts the installer program (runTarget, quoted, then the forwarded line)
 // in tempFolder, sets installerShown once the installer has a visible
-// top-level window, waits for its end and stores its exit code. 0, the
+// top-level window, waits for its end and stores its exit code. A start
+// refused while another process holds the program file (a scanner reading
+// it) is tried again for up to 5 s. 0, the
 // platform's error (E_FAIL when it is 0) when the exit code cannot be read
 // (also when a wait fails: the installer may still run), 0x80070057 when the
 // process cannot be created, 0x80004004 when the processor mode does not

@@ -1,4 +1,5 @@
 #include "base/diagnostic_log.h"
+#include "payload/remove_held_entry.h"
 #include "payload/temp_folder.h"
 
 namespace {
@@ -42,34 +43,41 @@ bool SkipRedirected(const std::wstring& path, std::uint32_t attributes)
 }
 
 // Removes the entry itself; one that turns out to resolve elsewhere stays.
-void RemoveEntry(HeldFolder& folder, const std::wstring& name, const std::wstring& path)
+// True when it was removed.
+bool RemoveEntry(HeldFolder& folder, const std::wstring& name, const std::wstring& path, RetryBudget& budget)
 {
-    if (folder.RemoveEntry(name) == EntryRemoval::kRedirected)
+    const EntryRemoval removal = RemoveHeldEntry(folder, name, path, budget);
+    if (removal == EntryRemoval::kRedirected)
         SkipRedirected(path, FileAttribute::kRedirected);
+    return removal == EntryRemoval::kRemoved;
 }
 
 // Removing a link removes the link alone; its target is never entered.
-void RemoveLink(HeldFolder& folder, const std::wstring& name, const std::wstring& path)
+bool RemoveLink(HeldFolder& folder, const std::wstring& name, const std::wstring& path, RetryBudget& budget)
 {
     LogMessage("Deletion link '%s'\n", path);
-    RemoveEntry(folder, name, path);
+    return RemoveEntry(folder, name, path, budget);
 }
 
-void DeleteFolderContents(CHeldFolders& held, HeldFolder& folder, const std::wstring& path,
-                          const std::wstring& relative)
+// True when every entry was removed (some may still be on their way out
+// while another process holds them open).
+bool DeleteFolderContents(CHeldFolders& held, HeldFolder& folder, const std::wstring& path,
+                          const std::wstring& relative, RetryBudget& budget)
 {
     const auto entries = folder.List();
     if (!entries)
-        return;
+        return false;
+    bool allRemoved = true;
     for (const FolderEntry& entry : *entries) {
         const bool isFolder = (entry.attributes & FileAttribute::kDirectory) != 0;
         const std::wstring full = Joined(path, entry.name);
         if (SkipRedirected(full, entry.attributes)) {
-            continue;
+            allRemoved = false;
         } else if (full.size() > kDeleteBufferChars || (isFolder && !IsLink(entry.attributes) && !FitsAsFolder(full))) {
             SkipTooLong(full);
+            allRemoved = false;
         } else if (IsLink(entry.attributes)) {
-            RemoveLink(folder, entry.name, full);
+            allRemoved &= RemoveLink(folder, entry.name, full, budget);
         } else if (isFolder) {
             LogMessage("Deletion subfolder Folder of '%s'\n", full);
             // Opened and checked now, not when it was listed: it may have
@@ -77,31 +85,35 @@ void DeleteFolderContents(CHeldFolders& held, HeldFolder& folder, const std::wst
             std::uint32_t attributes = 0;
             std::unique_ptr<HeldFolder> sub = held.Enter(folder, relative, entry.name, attributes);
             if (!sub) {
-                if (IsLink(attributes))
-                    RemoveLink(folder, entry.name, full);
-                else
+                if (IsLink(attributes)) {
+                    allRemoved &= RemoveLink(folder, entry.name, full, budget);
+                } else {
                     SkipRedirected(full, attributes);
+                    allRemoved = false;
+                }
                 continue;
             }
-            DeleteFolderContents(held, *sub, full, relative.empty() ? entry.name : Joined(relative, entry.name));
+            const bool emptied = DeleteFolderContents(
+                held, *sub, full, relative.empty() ? entry.name : Joined(relative, entry.name), budget);
             LogMessage("Remove Folder '%s'\n", full);
-            sub->RemoveSelf();
+            allRemoved &= RemoveHeldFolder(*sub, full, emptied, budget);
         } else {
             LogMessage("Deletion file '%s'\n", full);
-            RemoveEntry(folder, entry.name, full);
+            allRemoved &= RemoveEntry(folder, entry.name, full, budget);
         }
     }
+    return allRemoved;
 }
 
 }  // namespace
 
-void DeleteFolderTree(CHeldFolders& held, const std::wstring& path)
+void DeleteFolderTree(CHeldFolders& held, const std::wstring& path, RetryBudget& budget)
 {
     HeldFolder* root = held.Root();
     if (root && FitsAsFolder(path)) {
-        DeleteFolderContents(held, *root, path, std::wstring());
+        const bool emptied = DeleteFolderContents(held, *root, path, std::wstring(), budget);
         LogMessage("Remove Folder '%s'\n", path);
-        root->RemoveSelf();
+        RemoveHeldFolder(*root, path, emptied, budget);
     } else if (root) {
         SkipTooLong(path);
     }

@@ -99,11 +99,13 @@ public:
     // a folder, an entry that resolves elsewhere) is left alone: refused.
     virtual FileWriteResult WriteFile(const std::wstring& name, std::span<const std::uint8_t> bytes) = 0;
     // Removes the entry itself through a handle that does not follow links:
-    // a link goes, what it points to stays. An empty folder goes too.
-    virtual EntryRemoval RemoveEntry(const std::wstring& name) = 0;
+    // a link goes, what it points to stays. An empty folder goes too. On
+    // kFailed, error is the platform's error.
+    virtual EntryRemoval RemoveEntry(const std::wstring& name, std::uint32_t& error) = 0;
     // Removes this folder through its own handle when it is empty; the
-    // folder goes as the object is released. False when it cannot.
-    virtual bool RemoveSelf() = 0;
+    // folder goes as the object is released. False with the platform's
+    // error when it cannot.
+    virtual bool RemoveSelf(std::uint32_t& error) = 0;
 };
 
 // The last bytes of a file.

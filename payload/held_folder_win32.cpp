@@ -350,32 +350,49 @@ FileWriteResult Win32HeldFolder::WriteFile(const std::wstring& name, std::span<c
     return result;
 }
 
-EntryRemoval Win32HeldFolder::RemoveEntry(const std::wstring& name)
+EntryRemoval Win32HeldFolder::RemoveEntry(const std::wstring& name, std::uint32_t& error)
 {
     UniqueFile entry;
-    if (OpenEntry(name, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareAll, FILE_OPEN, kNoLinkFollowed, entry) !=
-        kSuccess)
+    const NTSTATUS status =
+        OpenEntry(name, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareAll, FILE_OPEN, kNoLinkFollowed, entry);
+    if (status != kSuccess) {
+        error = m_nt.statusToError(status);
         return EntryRemoval::kFailed;
+    }
     // Checked through the handle that deletes: under Wine it is the host
     // link's target that would go.
     if (IsRedirected(entry.Get(), name))
         return EntryRemoval::kRedirected;
-    return SetDeletePending(entry.Get()) ? EntryRemoval::kRemoved : EntryRemoval::kFailed;
+    if (!SetDeletePending(entry.Get())) {
+        error = ::GetLastError();
+        return EntryRemoval::kFailed;
+    }
+    return EntryRemoval::kRemoved;
 }
 
-bool Win32HeldFolder::RemoveSelf()
+bool Win32HeldFolder::RemoveSelf(std::uint32_t& error)
 {
     // Deleting needs a handle with delete access, which cannot be opened
     // while the holding handle (no delete sharing) is open. The hold gives
     // way to a handle of the same folder that shares deletion; from here on
     // the folder could be renamed, but nothing is reached through its path.
     UniqueFile sharing;
-    if (OpenSelf(FILE_READ_ATTRIBUTES | SYNCHRONIZE, sharing) != kSuccess)
+    NTSTATUS status = OpenSelf(FILE_READ_ATTRIBUTES | SYNCHRONIZE, sharing);
+    if (status != kSuccess) {
+        error = m_nt.statusToError(status);
         return false;
+    }
     m_hFolder = std::move(sharing);
     UniqueFile deleting;
-    if (OpenSelf(DELETE | SYNCHRONIZE, deleting) != kSuccess || !SetDeletePending(deleting.Get()))
+    status = OpenSelf(DELETE | SYNCHRONIZE, deleting);
+    if (status != kSuccess) {
+        error = m_nt.statusToError(status);
         return false;
+    }
+    if (!SetDeletePending(deleting.Get())) {
+        error = ::GetLastError();  // ERROR_DIR_NOT_EMPTY while entries are still pending
+        return false;
+    }
     m_hFolder = std::move(deleting);
     return true;
 }

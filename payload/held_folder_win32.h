@@ -43,8 +43,8 @@ public:
     std::unique_ptr<HeldFolder> CreateFolder(const std::wstring& name, CreateOutcome& outcome) override;
     std::unique_ptr<HeldFolder> OpenFolder(const std::wstring& name, std::uint32_t& attributes) override;
     FileWriteResult WriteFile(const std::wstring& name, std::span<const std::uint8_t> bytes) override;
-    EntryRemoval RemoveEntry(const std::wstring& name) override;
-    bool RemoveSelf() override;
+    EntryRemoval RemoveEntry(const std::wstring& name, std::uint32_t& error) override;
+    bool RemoveSelf(std::uint32_t& error) override;
 
 private:
     NTSTATUS OpenEntry(const std::wstring& name, ACCESS_MASK access, ULONG share, ULONG disposition, ULONG options,

@@ -1,6 +1,7 @@
 #include "base/diagnostic_log.h"
 #include "payload/extract_payload.h"
 #include "payload/payload_paths.h"
+#include "payload/remove_held_entry.h"
 #include "payload/temp_folder.h"
 
 namespace {
@@ -8,17 +9,17 @@ namespace {
 constexpr std::int32_t kFail = static_cast<std::int32_t>(0x80004005);
 
 // Deletes one payload file through the folders held, never by its path.
-void RemovePayloadFile(CHeldFolders& held, const std::wstring& name, const std::wstring& path)
+void RemovePayloadFile(CHeldFolders& held, const std::wstring& name, const std::wstring& path, RetryBudget& budget)
 {
     const std::wstring leaf = LastComponent(name);
     HeldFolder* folder = held.Reach(RemoveLastComponent(name));
-    if (folder && !leaf.empty() && folder->RemoveEntry(leaf) == EntryRemoval::kRedirected)
+    if (folder && !leaf.empty() && RemoveHeldEntry(*folder, leaf, path, budget) == EntryRemoval::kRedirected)
         LogMessage("Deletion skipped, link to elsewhere '%s'\n", path);
 }
 
 }  // namespace
 
-std::int32_t RemoveTempFolder(FileSystem& files, const CResourceList& resources)
+std::int32_t RemoveTempFolder(FileSystem& files, Clock& clock, const CResourceList& resources)
 {
     CHeldFolders& held = GetHeldFolders();
     if (!held.Root())
@@ -28,6 +29,9 @@ std::int32_t RemoveTempFolder(FileSystem& files, const CResourceList& resources)
         held.Clear();
         return kFail;
     }
+    // One budget for the whole removal: a holder that never lets go delays
+    // the run once, not once per file.
+    RetryBudget budget(clock, kRemovalRetryBudgetMs);
     for (const auto& resource : resources) {
         std::wstring path;
         if (GetFilePath(files, *resource, path) && !path.empty()) {
@@ -35,13 +39,13 @@ std::int32_t RemoveTempFolder(FileSystem& files, const CResourceList& resources)
             // A record without a name gives the folder itself, which is not
             // a file to delete.
             if (!resource->m_strName.empty())
-                RemovePayloadFile(held, resource->m_strName, path);
+                RemovePayloadFile(held, resource->m_strName, path, budget);
         }
     }
     // The installer ran with the folder as its current directory, and a
     // current directory cannot be removed.
     files.SetCurrentFolder(L"\\");
     LogMessage("Deletion Folder of '%s'\n", folder);
-    DeleteFolderTree(held, folder);
+    DeleteFolderTree(held, folder, budget);
     return 0;
 }

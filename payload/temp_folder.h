@@ -5,6 +5,8 @@
 // process-wide and written only by the worker thread.
 #pragma once
 
+#include "base/clock.h"
+#include "base/retry_while_held.h"
 #include "payload/file_system.h"
 #include "payload/held_folders.h"
 #include "payload/resource.h"
@@ -41,16 +43,18 @@ CHeldFolders& GetHeldFolders();
 bool IsTempFolderIntact(FileSystem& files);
 // Deletes the payload files named in the list, then the whole folder, all
 // through the folders held; 0. E_FAIL, deleting nothing, when the path no
-// longer names the folder created.
-std::int32_t RemoveTempFolder(FileSystem& files, const CResourceList& resources);
+// longer names the folder created. Entries another process still holds are
+// tried again, for at most 10 s over the whole removal (clock).
+std::int32_t RemoveTempFolder(FileSystem& files, Clock& clock, const CResourceList& resources);
 // Deletes everything in the held temporary folder, depth first, then the
 // folder itself, and releases what was held; path is the folder's path, for
 // the log. Every entry is removed through a handle that does not follow
 // links, so a link (junction, symbolic link, mount point) goes and its target
 // stays; each sub-folder is opened and checked as it is entered and listed
 // through what was opened. Entries that resolve elsewhere but cannot be
-// removed alone are left untouched. Whatever cannot be deleted stays.
-void DeleteFolderTree(CHeldFolders& held, const std::wstring& path);
+// removed alone are left untouched. Entries held by another process are
+// tried again within the budget; whatever cannot be deleted stays.
+void DeleteFolderTree(CHeldFolders& held, const std::wstring& path, RetryBudget& budget);
 
 const std::wstring& GetBaseFolder();
 // Forgets the base folder, the temporary folder and the zero-GUID setting,

@@ -104,6 +104,45 @@ TEST_F(LaunchE2eTest, ExitCodeOfTheInstallerIsTheBootstrappers)
     }
 }
 
+TEST_F(LaunchE2eTest, ArgumentWithABlankReachesTheInstallerWhole)
+{
+    const RunResult result = RunSilent(SignedExe(), {}, " \"INSTALLDIR=C:\\Tarnwick Other\" \"D=a b\\\\\" X=1");
+    ASSERT_EQ(result.exitCode, std::optional<std::uint32_t>(0u)) << result.raw << ReadFile(LogPath());
+    std::vector<std::string> arguments;
+    for (const auto& line : Lines(ReadFile(RecordPath()))) {
+        if (line.starts_with("arg="))
+            arguments.push_back(line.substr(4));
+    }
+    std::sort(arguments.begin(), arguments.end());
+    const std::vector<std::string> expected = {
+        "/IAgreeToTheEULA", "/log", "/temp", "D=a b\\", "INSTALLDIR=C:\\Tarnwick Other", "TW_I=Mini",
+        "X=1",  WinPath(Base()), WinPath(LogPath())};
+    std::vector<std::string> sorted = expected;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(arguments, sorted) << ReadFile(RecordPath());
+}
+
+TEST_F(LaunchE2eTest, RestartCodesPassThroughWithoutAReport)
+{
+    // Interactive: a failure would show the report dialog and wait for it.
+    for (const char* code : {"3010", "1641"}) {
+        fs::create_directories(Base());
+        const RunResult result = Run(SignedExe(), "log " + WinPath(LogPath()) + " temp " + WinPath(Base()),
+                                     {.timeoutMs = 30000, .environment = {{"VELLOX_FAKE_EXIT", code}}});
+        ASSERT_TRUE(result.exitCode.has_value()) << result.raw;
+        EXPECT_EQ(*result.exitCode, std::strtoul(code, nullptr, 10)) << code;
+        EXPECT_FALSE(result.timedOut) << result.raw;
+        // The splash may be seen; no report is.
+        for (const auto& dialog : result.dialogs)
+            EXPECT_EQ(dialog.find("exit code"), std::string::npos) << dialog;
+        EXPECT_GE(IndexOf(std::string("A restart is needed to complete the installation (installer exit code ") + code +
+                          ")"),
+                  0)
+            << ReadFile(LogPath());
+        EXPECT_EQ(IndexOf("Corvane failed with exit code"), -1) << ReadFile(LogPath());
+    }
+}
+
 TEST_F(LaunchE2eTest, LogIsClosedWhileTheInstallerRunsAndAppendedToAfterIt)
 {
     const RunResult result = RunSilent(SignedExe(), {{"VELLOX_FAKE_APPEND_LOG", WinPath(LogPath())}});

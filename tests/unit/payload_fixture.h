@@ -10,6 +10,8 @@
 
 class PayloadFixture : public AppFixture {
 protected:
+    // The removal's retries wait on the fake clock.
+    RetryBudget budget{clock, kRemovalRetryBudgetMs};
     static constexpr std::uintptr_t kModule = 0x400000;
     static constexpr const wchar_t* kBase = L"C:\\T";
     // The first GUID the fake hands out names the temporary folder.

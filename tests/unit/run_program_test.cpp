@@ -13,7 +13,7 @@ protected:
     std::int32_t Run(const std::wstring& target = L"C:\\T\\{G}\\setup.exe",
                      const std::wstring& line = L"/log \"c:\\l.txt\" TW_I=\"Mini\" ")
     {
-        return RunProgram(LaunchServices{strings, launcher, windows, wow64}, L"C:\\T\\{G}", target, line, &exitCode,
+        return RunProgram(LaunchServices{clock, strings, launcher, windows, wow64}, L"C:\\T\\{G}", target, line, &exitCode,
                           shown);
     }
 
@@ -184,6 +184,46 @@ TEST_F(RunProgramTest, InstallerMayTakeTheForegroundBeforeTheWaitStarts)
     EXPECT_EQ(std::count_if(launcher.journal.begin(), launcher.journal.end(),
                             [](const std::wstring& e) { return e.starts_with(L"allow"); }),
               0);
+}
+
+TEST_F(RunProgramTest, StartRefusedWhileTheProgramFileIsHeldIsTriedAgainForFiveSeconds)
+{
+    const struct {
+        const char* what;
+        std::vector<std::uint32_t> errors;
+        bool started;
+        std::uint32_t waitedMs;
+        std::vector<std::wstring> lines;
+    } cases[] = {
+        {"held for a moment", {32, 5}, true, 300,
+         {L"Retrying 'C:\\T\\{G}\\setup.exe', held by another process (error 32)",
+          L"Retrying 'C:\\T\\{G}\\setup.exe' succeeded after 300 ms"}},
+        {"never let go", std::vector<std::uint32_t>(50, 33), false, 5000,
+         {L"Retrying 'C:\\T\\{G}\\setup.exe', held by another process (error 33)",
+          L"Retrying 'C:\\T\\{G}\\setup.exe' gave up after 5000 ms (error 33)", L"Run Program returned error"}},
+        {"virus verdict", {225}, false, 0, {L"Run Program returned error"}},
+        {"not found", {2, 32}, false, 0, {L"Run Program returned error"}},
+    };
+    for (const auto& c : cases) {
+        g_log.Reset();
+        clock.sleeps.clear();
+        launcher = FakeProcessLauncher();
+        launcher.windows = &windows;
+        launcher.startErrors = c.errors;
+        const std::int32_t status = Run();
+        EXPECT_EQ(status, c.started ? 0 : LaunchStatus::kCreateProcessFailed) << c.what;
+        std::uint32_t waited = 0;
+        for (const auto ms : clock.sleeps)
+            waited += ms;
+        EXPECT_EQ(waited, c.waitedMs) << c.what;
+        std::vector<std::wstring> lines;
+        for (const auto& line : Lines(LoggedText())) {
+            if (line.starts_with(L"Retrying") || line.starts_with(L"Run Program returned"))
+                lines.push_back(line);
+        }
+        EXPECT_EQ(lines, c.lines) << c.what;
+        EXPECT_EQ(launcher.openProcesses, 0) << c.what;
+    }
 }
 
 TEST_F(RunProgramTest, EmptyRunTargetGivesTwoQuotes)

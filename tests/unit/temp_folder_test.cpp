@@ -108,7 +108,7 @@ TEST_F(TempFolderTest, TakenNamesAreNeverReused)
         EXPECT_EQ(LoggedText(), L"GetTempFolder '" + zero + L"' exists already, not reused\n") << c.what;
         EXPECT_EQ(fileSystem.nodes.size(), before) << c.what;
         EXPECT_EQ(fileSystem.heldNow, 0) << c.what;
-        EXPECT_EQ(RemoveTempFolder(fileSystem, list), 0) << c.what;  // nothing of the run's to remove
+        EXPECT_EQ(RemoveTempFolder(fileSystem, clock, list), 0) << c.what;  // nothing of the run's to remove
         EXPECT_EQ(fileSystem.Contents(L"C:\\Elsewhere\\data.txt"), "keep") << c.what;
         for (const auto& call : fileSystem.journal)
             EXPECT_TRUE(call.starts_with(L"CreateFolderTree") || call.starts_with(L"CreateNewFolder")) << c.what;
@@ -175,7 +175,7 @@ TEST_F(TempFolderTest, RemovalDeletesNamedFilesThenTheWholeTreeFromOutsideIt)
     fileSystem.journal.clear();
     g_log.Reset();
 
-    EXPECT_EQ(RemoveTempFolder(fileSystem, list), 0);
+    EXPECT_EQ(RemoveTempFolder(fileSystem, clock, list), 0);
     EXPECT_FALSE(fileSystem.Exists(kFolder));
     EXPECT_TRUE(fileSystem.IsFolder(kBase));
     EXPECT_EQ(fileSystem.currentFolders, std::vector<std::wstring>{L"\\"});
@@ -202,13 +202,94 @@ TEST_F(TempFolderTest, UndeletableFileStaysWithItsFolders)
     fileSystem.AddFile(InFolder(L"a.txt"), "a");
     fileSystem.AddFile(InFolder(L"sub\\busy.dll"), "b", true);
     fileSystem.AddFile(InFolder(L"z.txt"), "z");
-    DeleteFolderTree(GetHeldFolders(), kFolder);
+    DeleteFolderTree(GetHeldFolders(), kFolder, budget);
     EXPECT_TRUE(fileSystem.Exists(InFolder(L"sub\\busy.dll")));
     EXPECT_TRUE(fileSystem.IsFolder(InFolder(L"sub")));
     EXPECT_TRUE(fileSystem.IsFolder(kFolder));
     EXPECT_FALSE(fileSystem.Exists(InFolder(L"a.txt")));
     EXPECT_FALSE(fileSystem.Exists(InFolder(L"z.txt")));  // the walk went on after the failure
     EXPECT_EQ(fileSystem.heldNow, 0);
+}
+
+TEST_F(TempFolderTest, RemovalWaitsForFilesHeldForAMomentAndGivesUpOnceForTheWholeRun)
+{
+    const struct {
+        const char* what;
+        int heldTries;         // per held file; -1: never let go
+        bool removed;
+        std::uint32_t waitedMs;
+    } cases[] = {
+        {"scanner lets go", 3, true, 1400},  // 700 ms for each file
+        {"holder never lets go", -1, false, 10000},
+    };
+    for (const auto& c : cases) {
+        FreshWorld();
+        clock.sleeps.clear();
+        AddPayload({{L"setup.exe", "p"}, {L"data.bin", "d"}});
+        std::wstring runTarget;
+        ASSERT_EQ(Extract(runTarget), 0) << c.what;
+        fileSystem.Hold(InFolder(L"setup.exe"), c.heldTries);
+        fileSystem.Hold(InFolder(L"data.bin"), c.heldTries);
+        g_log.Reset();
+
+        EXPECT_EQ(RemoveTempFolder(fileSystem, clock, list), 0) << c.what;
+        EXPECT_EQ(fileSystem.Exists(kFolder), !c.removed) << c.what;
+        EXPECT_EQ(fileSystem.Exists(InFolder(L"data.bin")), !c.removed) << c.what;
+        std::uint32_t waited = 0;
+        for (const auto ms : clock.sleeps)
+            waited += ms;
+        // One 10-second budget for the whole removal, not one per file.
+        EXPECT_EQ(waited, c.waitedMs) << c.what;
+        // Each retried file: one line as the retrying starts, one with the outcome.
+        std::vector<std::wstring> retryLines;
+        for (const auto& line : Lines(LoggedText())) {
+            if (line.starts_with(L"Retrying"))
+                retryLines.push_back(line);
+        }
+        std::vector<std::wstring> expected;
+        // (the resource list runs from the highest id)
+        for (const wchar_t* name : c.removed ? std::vector<const wchar_t*>{L"data.bin", L"setup.exe"}
+                                             : std::vector<const wchar_t*>{L"data.bin"}) {
+            expected.push_back(L"Retrying '" + InFolder(name) + L"', held by another process (error 32)");
+            expected.push_back(L"Retrying '" + InFolder(name) +
+                               (c.removed ? L"' succeeded after 700 ms" : L"' gave up after 10000 ms (error 32)"));
+        }
+        EXPECT_EQ(retryLines, expected) << c.what;
+        EXPECT_EQ(fileSystem.heldNow, 0) << c.what;
+    }
+}
+
+TEST_F(TempFolderTest, RemovalRetriesNoPermanentErrorAndWaitsForAFolderStillBeingEmptied)
+{
+    // A virus verdict is final: one try, no wait.
+    GetTempFolder(fileSystem);
+    fileSystem.AddFile(InFolder(L"bad.exe"), "v");
+    fileSystem.removeError = 225;  // ERROR_VIRUS_INFECTED
+    fileSystem.Fail("RemoveEntry", InFolder(L"bad.exe"));
+    DeleteFolderTree(GetHeldFolders(), kFolder, budget);
+    EXPECT_TRUE(clock.sleeps.empty());
+    EXPECT_TRUE(fileSystem.Exists(InFolder(L"bad.exe")));
+    EXPECT_EQ(LoggedText().find(L"Retrying"), std::wstring::npos);
+
+    // The folder is not empty yet when its removal is first tried: an entry
+    // still on its way out (a helper's last file) goes a moment later.
+    FreshWorld();
+    GetTempFolder(fileSystem);
+    bool added = false;
+    fileSystem.beforeCall = [&](const std::string& call, const std::wstring& path) {
+        if (call == "RemoveSelf" && path == kFolder && !added) {
+            added = true;
+            fileSystem.AddFile(InFolder(L"late.tmp"), "l");
+        }
+    };
+    clock.onSleep = [&] { fileSystem.Remove(InFolder(L"late.tmp")); };
+    RetryBudget fresh(clock, kRemovalRetryBudgetMs);
+    DeleteFolderTree(GetHeldFolders(), kFolder, fresh);
+    fileSystem.beforeCall = nullptr;
+    clock.onSleep = nullptr;
+    EXPECT_FALSE(fileSystem.Exists(kFolder));
+    EXPECT_NE(LoggedText().find(L"Retrying '" + std::wstring(kFolder) + L"', held by another process (error 145)\n"),
+              std::wstring::npos);
 }
 
 TEST_F(TempFolderTest, LinksAreRemovedAndNeverFollowed)
@@ -223,7 +304,7 @@ TEST_F(TempFolderTest, LinksAreRemovedAndNeverFollowed)
     fileSystem.AddLink(InFolder(L"file.lnk"), L"C:\\Single.txt", false);
     fileSystem.AddFile(InFolder(L"plain.txt"), "p");
 
-    DeleteFolderTree(GetHeldFolders(), kFolder);
+    DeleteFolderTree(GetHeldFolders(), kFolder, budget);
     EXPECT_FALSE(fileSystem.Exists(kFolder));
     EXPECT_EQ(fileSystem.Contents(L"C:\\Precious\\data.txt"), "keep");
     EXPECT_EQ(fileSystem.Contents(L"C:\\Precious\\sub\\more.txt"), "keep");
@@ -244,7 +325,7 @@ TEST_F(TempFolderTest, LinksThePlatformCannotRemoveAloneAreLeftUntouched)
     fileSystem.AddLink(InFolder(L"hostfile"), L"C:\\Single.txt", false, true);
     fileSystem.AddFile(InFolder(L"plain.txt"), "p");
 
-    DeleteFolderTree(GetHeldFolders(), kFolder);
+    DeleteFolderTree(GetHeldFolders(), kFolder, budget);
     EXPECT_EQ(fileSystem.Contents(L"C:\\Precious\\data.txt"), "keep");
     EXPECT_EQ(fileSystem.Contents(L"C:\\Single.txt"), "keep");
     EXPECT_FALSE(fileSystem.Exists(InFolder(L"plain.txt")));
@@ -268,7 +349,7 @@ TEST_F(TempFolderTest, PayloadFilesSwappedForLinksLoseOnlyTheLink)
     fileSystem.AddLink(InFolder(L"data.bin"), L"C:\\Precious\\data.bin", false, true);  // a host link
     g_log.Reset();
 
-    EXPECT_EQ(RemoveTempFolder(fileSystem, list), 0);
+    EXPECT_EQ(RemoveTempFolder(fileSystem, clock, list), 0);
     EXPECT_EQ(fileSystem.Contents(L"C:\\Precious\\x.dll"), "keep");
     EXPECT_EQ(fileSystem.Contents(L"C:\\Precious\\data.bin"), "keep");
     EXPECT_FALSE(fileSystem.Exists(InFolder(L"bin\\x.dll")));  // the link itself went
@@ -310,7 +391,7 @@ TEST_F(TempFolderTest, SubFolderSwappedBetweenListingAndEnteringIsNotFollowed)
                 fileSystem.AddLink(InFolder(L"sub"), L"C:\\Precious", true, c.hostLink);
             }
         };
-        DeleteFolderTree(GetHeldFolders(), kFolder);
+        DeleteFolderTree(GetHeldFolders(), kFolder, budget);
         fileSystem.beforeCall = nullptr;
         EXPECT_TRUE(swapped) << c.what;
         EXPECT_EQ(fileSystem.Contents(L"C:\\Precious\\data.txt"), "keep") << c.what;
@@ -336,7 +417,7 @@ TEST_F(TempFolderTest, FolderReplacedDuringTheRunIsNeitherRunNorRemoved)
     swap();
     EXPECT_FALSE(IsTempFolderIntact(fileSystem));
     g_log.Reset();
-    EXPECT_EQ(RemoveTempFolder(fileSystem, list), static_cast<std::int32_t>(0x80004005));
+    EXPECT_EQ(RemoveTempFolder(fileSystem, clock, list), static_cast<std::int32_t>(0x80004005));
     EXPECT_EQ(LoggedText(), L"Temp folder '" + std::wstring(kFolder) + L"' is no longer the folder created\n");
     EXPECT_EQ(fileSystem.Contents(L"C:\\Victim\\setup.exe"), "victim");
     EXPECT_EQ(fileSystem.Contents(L"C:\\T\\moved\\setup.exe"), "p");
@@ -377,7 +458,7 @@ TEST_F(TempFolderTest, EntriesOverTheWalksBufferAreSkippedAndTheRestIsDeleted)
     fileSystem.AddFile(longFolder + L"\\x", "x");
     fileSystem.AddFile(InFolder(L"a.txt"), "a");
 
-    DeleteFolderTree(GetHeldFolders(), kFolder);
+    DeleteFolderTree(GetHeldFolders(), kFolder, budget);
     EXPECT_TRUE(fileSystem.Exists(longFile));
     EXPECT_FALSE(fileSystem.Exists(okFile));
     EXPECT_TRUE(fileSystem.Exists(longFolder + L"\\x"));

@@ -22,6 +22,12 @@
 // a test can change the world at exactly that moment.
 class FakeFileSystem final : public FileSystem {
 public:
+    static constexpr std::uint32_t kFileNotFound = 2;
+    static constexpr std::uint32_t kPathNotFound = 3;
+    static constexpr std::uint32_t kAccessDenied = 5;
+    static constexpr std::uint32_t kSharingViolation = 32;
+    static constexpr std::uint32_t kDirNotEmpty = 145;
+
     struct Node {
         std::wstring path;  // as created, for listings
         std::uint64_t id = 0;
@@ -29,7 +35,8 @@ public:
         bool link = false;
         std::wstring target;  // of a link
         std::vector<std::uint8_t> bytes;
-        bool undeletable = false;  // open elsewhere or read-only
+        bool undeletable = false;  // read-only, or open elsewhere for good: access denied
+        int heldTries = 0;         // removals refused with a sharing violation before it goes; -1: never goes
         bool hostLink = false;     // a link the platform shows as a plain entry (kRedirected)
         bool otherName = false;    // a file with a second name elsewhere (a hard link)
     };
@@ -44,6 +51,7 @@ public:
     std::map<std::wstring, const std::uint8_t*> writeSources;  // path -> memory a write came from
     std::set<std::wstring> shortWrites;                        // paths whose write stops one byte short
     std::uint32_t createError = 5;                             // ERROR_ACCESS_DENIED
+    std::uint32_t removeError = 5;                             // what a removal made to fail gives
     SeamCalls* seamCalls = nullptr;                            // counts every call; fails the chosen one
     std::function<void(const std::string& call, const std::wstring& path)> beforeCall;
     int heldNow = 0;  // held folders not yet released
@@ -98,6 +106,8 @@ public:
             nodes[key] = node;
     }
     void Remove(const std::wstring& path) { nodes.erase(Key(path)); }
+    // Another process holds the entry: its next removals are refused.
+    void Hold(const std::wstring& path, int tries) { nodes.at(Key(path)).heldTries = tries; }
     bool Exists(const std::wstring& path) const { return drives.count(Key(path)) || nodes.count(Key(path)); }
     bool IsFolder(const std::wstring& path) const
     {
@@ -336,30 +346,60 @@ private:
             result.bytesWritten = static_cast<std::uint32_t>(node.bytes.size());
             return result;
         }
-        EntryRemoval RemoveEntry(const std::wstring& name) override
+        EntryRemoval RemoveEntry(const std::wstring& name, std::uint32_t& error) override
         {
             const std::wstring path = EntryPath(name);
             m_files.Before("RemoveEntry", path);
             m_files.Record("RemoveEntry", path);
             const auto found = m_files.nodes.find(Key(path));
-            if (m_files.PathOf(m_id).empty() || m_files.Counted("RemoveEntry", path) ||
-                m_files.Fails("RemoveEntry", path) || found == m_files.nodes.end() || found->second.undeletable)
+            if (m_files.PathOf(m_id).empty()) {
+                error = kPathNotFound;
                 return EntryRemoval::kFailed;
+            }
+            if (m_files.Counted("RemoveEntry", path) || m_files.Fails("RemoveEntry", path)) {
+                error = m_files.removeError;
+                return EntryRemoval::kFailed;
+            }
+            if (found == m_files.nodes.end()) {
+                error = kFileNotFound;
+                return EntryRemoval::kFailed;
+            }
+            if (found->second.undeletable) {
+                error = kAccessDenied;
+                return EntryRemoval::kFailed;
+            }
+            if (found->second.heldTries != 0) {
+                if (found->second.heldTries > 0)
+                    --found->second.heldTries;
+                error = kSharingViolation;
+                return EntryRemoval::kFailed;
+            }
             if (found->second.hostLink)
                 return EntryRemoval::kRedirected;
-            if (found->second.folder && !found->second.link && !m_files.PathsUnder(path).empty())
+            if (found->second.folder && !found->second.link && !m_files.PathsUnder(path).empty()) {
+                error = kDirNotEmpty;
                 return EntryRemoval::kFailed;
+            }
             m_files.nodes.erase(found);
             return EntryRemoval::kRemoved;
         }
-        bool RemoveSelf() override
+        bool RemoveSelf(std::uint32_t& error) override
         {
             const std::wstring folder = m_files.PathOf(m_id);
             m_files.Before("RemoveSelf", folder);
             m_files.Record("RemoveSelf", folder);
-            if (folder.empty() || m_files.Counted("RemoveSelf", folder) || m_files.Fails("RemoveSelf", folder) ||
-                !m_files.PathsUnder(folder).empty())
+            if (folder.empty()) {
+                error = kPathNotFound;
                 return false;
+            }
+            if (m_files.Counted("RemoveSelf", folder) || m_files.Fails("RemoveSelf", folder)) {
+                error = m_files.removeError;
+                return false;
+            }
+            if (!m_files.PathsUnder(folder).empty()) {
+                error = kDirNotEmpty;
+                return false;
+            }
             m_bRemove = true;
             return true;
         }

@@ -118,6 +118,7 @@ public:
     static constexpr std::uint32_t kStillActive = 259;
 
     bool startFails = false;
+    std::vector<std::uint32_t> startErrors;  // the next starts fail with these, in turn
     int endsAfterPolls = 3;       // WaitForExit(100) reports the end on this poll
     int windowAfterPolls = -1;    // the window gets WS_VISIBLE before this poll; -1: never
     std::uint32_t exitCode = 0;
@@ -138,11 +139,18 @@ public:
         if (!Injected(seamCalls, "ProcessLauncher", "ChangeDirectory", folder))
             journal.push_back(L"chdir " + folder);
     }
-    std::unique_ptr<ChildProcess> Start(const std::wstring& commandLine) override
+    std::unique_ptr<ChildProcess> Start(const std::wstring& commandLine, std::uint32_t& error) override
     {
         journal.push_back(L"start");
-        if (Injected(seamCalls, "ProcessLauncher", "Start", commandLine) || startFails)
+        if (Injected(seamCalls, "ProcessLauncher", "Start", commandLine) || startFails) {
+            error = 2;  // ERROR_FILE_NOT_FOUND
             return nullptr;
+        }
+        if (!startErrors.empty()) {
+            error = startErrors.front();
+            startErrors.erase(startErrors.begin());
+            return nullptr;
+        }
         startedCommandLine = commandLine;
         return std::make_unique<Process>(*this);
     }

@@ -21,10 +21,20 @@
 #include <string>
 #include <vector>
 
+// Time passes only by Sleep, and then exactly as asked.
 class FakeClock final : public Clock {
 public:
     std::uint32_t ticks = 1000;
+    std::vector<std::uint32_t> sleeps;
+    std::function<void()> onSleep;  // runs after each sleep, with the time advanced
     std::uint32_t GetTickCount() const override { return ticks; }
+    void Sleep(std::uint32_t milliseconds) override
+    {
+        sleeps.push_back(milliseconds);
+        ticks += milliseconds;
+        if (onSleep)
+            onSleep();
+    }
 };
 
 // The build's default configuration unless a test changes an entry.
