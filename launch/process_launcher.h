@@ -1,6 +1,8 @@
 // Starting the installer program and watching it.
 #pragma once
 
+#include "launch/installer_job.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,6 +22,10 @@ public:
     virtual bool WaitForExitWithoutTimeout(std::uint32_t& error) = 0;
     // GetExitCodeProcess: false with the platform's error when it fails.
     virtual bool GetExitCode(std::uint32_t& exitCode, std::uint32_t& error) = 0;
+    // ResumeThread on the process's first thread: it starts running.
+    virtual bool Resume(std::uint32_t& error) = 0;
+    // TerminateProcess, for a process that could not be resumed.
+    virtual void Terminate(std::uint32_t exitCode) = 0;
 };
 
 class ProcessLauncher {
@@ -30,7 +36,10 @@ public:
     virtual void ChangeDirectory(const std::wstring& folder) = 0;
     // CreateProcessW with this command line, no application name, nothing
     // inherited, the current directory and environment of this process, and
-    // default start-up information. Null with the platform's error when it
-    // fails.
+    // default start-up information, suspended: it runs once resumed. Null
+    // with the platform's error when it fails.
     virtual std::unique_ptr<ChildProcess> Start(const std::wstring& commandLine, std::uint32_t& error) = 0;
+    // A new job object whose processes may break away and are never ended
+    // when it closes; null with the platform's error.
+    virtual std::unique_ptr<InstallerJob> CreateJob(std::uint32_t& error) = 0;
 };

@@ -44,11 +44,69 @@ public:
         exitCode = code;
         return true;
     }
+    bool Resume(std::uint32_t& error) override
+    {
+        if (::ResumeThread(m_hThread.Get()) != static_cast<DWORD>(-1))
+            return true;
+        error = ::GetLastError();
+        return false;
+    }
+    void Terminate(std::uint32_t exitCode) override { ::TerminateProcess(m_hProcess.Get(), exitCode); }
+    HANDLE ProcessHandle() const { return m_hProcess.Get(); }
 
 private:
     UniqueHandle m_hProcess;
     UniqueHandle m_hThread;
     DWORD m_dwProcessId;
+};
+
+class Win32InstallerJob final : public InstallerJob {
+public:
+    explicit Win32InstallerJob(HANDLE job) : m_hJob(job) {}
+    bool Assign(ChildProcess& process, std::uint32_t& error) override
+    {
+        if (::AssignProcessToJobObject(m_hJob.Get(), static_cast<Win32ChildProcess&>(process).ProcessHandle()))
+            return true;
+        error = ::GetLastError();
+        return false;
+    }
+    bool ListProcesses(std::vector<JobProcess>& processes, std::uint32_t& error) override
+    {
+        processes.clear();
+        // Room for more ids each time the job holds more than the list had.
+        std::size_t room = 32;
+        std::vector<ULONG_PTR> buffer;
+        JOBOBJECT_BASIC_PROCESS_ID_LIST* list = nullptr;
+        for (;;) {
+            const std::size_t bytes = sizeof(JOBOBJECT_BASIC_PROCESS_ID_LIST) + room * sizeof(ULONG_PTR);
+            buffer.assign(bytes / sizeof(ULONG_PTR) + 1, 0);
+            list = reinterpret_cast<JOBOBJECT_BASIC_PROCESS_ID_LIST*>(buffer.data());
+            if (::QueryInformationJobObject(m_hJob.Get(), JobObjectBasicProcessIdList, list,
+                                            static_cast<DWORD>(bytes), nullptr))
+                break;
+            error = ::GetLastError();
+            if (error != ERROR_MORE_DATA || room >= 4096)
+                return false;
+            room *= 4;
+        }
+        for (DWORD i = 0; i < list->NumberOfProcessIdsInList; ++i) {
+            const DWORD id = static_cast<DWORD>(list->ProcessIdList[i]);
+            JobProcess process;
+            process.processId = id;
+            UniqueHandle handle(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id));
+            if (handle.Get()) {
+                wchar_t path[1024] = {};
+                DWORD length = 1024;
+                if (::QueryFullProcessImageNameW(handle.Get(), 0, path, &length))
+                    process.programPath.assign(path, length);
+            }
+            processes.push_back(process);
+        }
+        return true;
+    }
+
+private:
+    UniqueHandle m_hJob;
 };
 
 }  // namespace
@@ -67,9 +125,30 @@ std::unique_ptr<ChildProcess> Win32ProcessLauncher::Start(const std::wstring& co
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info = {};
-    if (!::CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+    // Suspended, so that it can be put into the run's job before it starts
+    // anything of its own.
+    if (!::CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                          &startup, &info)) {
         error = ::GetLastError();
         return nullptr;
     }
     return std::make_unique<Win32ChildProcess>(info);
+}
+
+std::unique_ptr<InstallerJob> Win32ProcessLauncher::CreateJob(std::uint32_t& error)
+{
+    UniqueHandle job(::CreateJobObjectW(nullptr, nullptr));
+    if (!job.Get()) {
+        error = ::GetLastError();
+        return nullptr;
+    }
+    // Breakaway allowed, and no kill on close: a program the installer
+    // starts to outlive the run must not end with it.
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_BREAKAWAY_OK;
+    if (!::SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+        error = ::GetLastError();
+        return nullptr;
+    }
+    return std::make_unique<Win32InstallerJob>(job.Release());
 }

@@ -2,6 +2,30 @@
 
 #include "base/diagnostic_log.h"
 #include "base/retry_while_held.h"
+#include "launch/wait_for_folder_processes.h"
+
+namespace {
+
+// A job for the run with the suspended installer in it; null (logged) when
+// none can be used, and the installer then runs as it would without.
+std::unique_ptr<InstallerJob> PutIntoJob(ProcessLauncher& launcher, ChildProcess& process)
+{
+    std::uint32_t error = 0;
+    std::unique_ptr<InstallerJob> job = launcher.CreateJob(error);
+    if (!job) {
+        LogMessage("Installer job not created (error %ld), the installer runs without one\n", error);
+        return nullptr;
+    }
+    // Refused where this process runs in a job that allows neither nested
+    // jobs nor breaking away from it.
+    if (!job->Assign(process, error)) {
+        LogMessage("Installer not put into a job (error %ld), the installer runs without one\n", error);
+        return nullptr;
+    }
+    return job;
+}
+
+}  // namespace
 #include "base/status.h"
 
 std::int32_t RunProgram(const LaunchServices& services, const std::wstring& tempFolder, const std::wstring& runTarget,
@@ -42,11 +66,22 @@ std::int32_t RunProgram(const LaunchServices& services, const std::wstring& temp
     }
     // Redirection is off only for the creation itself.
     guard.RestoreProcessorMode();
+    // The installer is still suspended: in the job, everything it starts is
+    // in the job too.
+    std::unique_ptr<InstallerJob> job = PutIntoJob(services.launcher, *process);
     // This process owns the foreground (the splash); without leave the
     // installer's first window would open behind other windows.
     std::uint32_t foregroundError = 0;
     if (!services.windows.AllowSetForeground(process->GetProcessId(), foregroundError))
         LogMessage("AllowSetForegroundWindow failed %ld\n", foregroundError);
+    std::uint32_t resumeError = 0;
+    if (!process->Resume(resumeError)) {
+        // Left suspended it would never end, and the wait with it.
+        LogMessage("Installer not resumed (error %ld)\n", resumeError);
+        process->Terminate(static_cast<std::uint32_t>(LaunchStatus::kCreateProcessFailed));
+        LogText("Run Program returned error\n");
+        return LaunchStatus::kCreateProcessFailed;
+    }
     // The installer may write to the same log file while it runs.
     CloseLog();
 
@@ -73,7 +108,9 @@ std::int32_t RunProgram(const LaunchServices& services, const std::wstring& temp
     // After a failed wait the installer may still run, and its exit code
     // would read as STILL_ACTIVE (259): the code is unknown, as when it
     // cannot be read.
-    if (failed || (!ended && !process->WaitForExitWithoutTimeout(error)) || !process->GetExitCode(code, error)) {
+    if (!failed && !ended)
+        ended = process->WaitForExitWithoutTimeout(error);
+    if (failed || !ended || !process->GetExitCode(code, error)) {
         code = 0;
         status = Status::FromPlatformError(error);
     }
@@ -82,5 +119,9 @@ std::int32_t RunProgram(const LaunchServices& services, const std::wstring& temp
 
     ReopenLog();
     LogMessage("RunProgram returned %d\n", *exitCode);
+    // Only once the installer has surely ended: helpers it left running from
+    // the folder would hold the files the removal is about to delete.
+    if (job && ended)
+        WaitForFolderProcesses(*job, tempFolder, services.clock);
     return status;
 }

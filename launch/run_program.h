@@ -32,6 +32,9 @@ inline constexpr std::int32_t kWrongProcessorMode = static_cast<std::int32_t>(0x
 // platform's error (E_FAIL when it is 0) when the exit code cannot be read
 // (also when a wait fails: the installer may still run), 0x80070057 when the
 // process cannot be created, 0x80004004 when the processor mode does not
-// fit. The log is closed while the installer runs.
+// fit. The log is closed while the installer runs. The installer is started
+// suspended and put into a job of the run's own before it runs (where a job
+// can be used); once it has ended, processes of that job still running from
+// tempFolder are waited for, 30 s at most.
 std::int32_t RunProgram(const LaunchServices& services, const std::wstring& tempFolder, const std::wstring& runTarget,
                         const std::wstring& commandLine, std::uint32_t* exitCode, Event& installerShown);

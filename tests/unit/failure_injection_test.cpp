@@ -336,6 +336,11 @@ const std::vector<Rule>& Rules()
         {"Wow64Api", nullptr, "WOW64 or its switch unknown: started without switching", Same()},
         {"ProcessLauncher", "Start", "the installer cannot be started",
          EndsWith(Code(LaunchStatus::kCreateProcessFailed))},
+        {"ProcessLauncher", "CreateJob", "no job: the installer runs without one and nothing is waited for", Same()},
+        {"InstallerJob", "Assign", "the installer is not put into the job: it runs without one", Same()},
+        {"ChildProcess", "Resume", "the installer cannot be resumed: it is ended and the start fails",
+         EndsWith(Code(LaunchStatus::kCreateProcessFailed))},
+        {"InstallerJob", "ListProcesses", "the job cannot be listed: nothing is waited for", Same()},
         {"ChildProcess", "WaitForExit", "a poll fails: the exit code is unknown, as after the final wait",
          EndsWith(kInvalidHandle)},
         {"WindowSystem", nullptr, "the window is seen later or not at all", Same()},
@@ -406,7 +411,7 @@ TEST(FailureInjection, CleanRunsReachEverySeamAndCleanUp)
                              "Wow64Api.CallRevertRedirection", "FileSystem.List", "FileSystem.RemoveSelf"})
         EXPECT_TRUE(calls.count(call)) << call;
     const std::set<std::string> expected = {
-        "ChildProcess", "Dialogs",     "FileSystem",    "LogFiles",      "MachineFacts", "OwnModule",
+        "ChildProcess", "Dialogs",     "FileSystem",    "InstallerJob",  "LogFiles",      "MachineFacts", "OwnModule",
         "ProcessLauncher", "Registry", "ResourceStore", "SignerReader",  "StringTable",  "SystemPaths",
         "Threads",      "TrustVerifier", "WindowSystem", "Wow64Api",
     };

@@ -1,6 +1,7 @@
 #include "app_fixture.h"
 #include "fakes/fake_launch.h"
 #include "launch/run_program.h"
+#include "launch/wait_for_folder_processes.h"
 
 #include <gtest/gtest.h>
 
@@ -169,9 +170,12 @@ TEST_F(RunProgramTest, InstallerMayTakeTheForegroundBeforeTheWaitStarts)
         const auto& journal = launcher.journal;
         const auto start = std::find(journal.begin(), journal.end(), L"start");
         ASSERT_NE(start, journal.end());
-        ASSERT_LT(start + 2, journal.end());
-        EXPECT_EQ(start[1], L"allow foreground 4242") << allowed;
-        EXPECT_EQ(start[2], L"wait 100") << allowed;
+        ASSERT_LT(start + 5, journal.end());
+        // Suspended until it is in the job and may take the foreground.
+        const std::vector<std::wstring> order(start, start + 6);
+        EXPECT_EQ(order, (std::vector<std::wstring>{L"start", L"create job", L"assign 4242", L"allow foreground 4242",
+                                                    L"resume", L"wait 100"}))
+            << allowed;
         // A refusal is logged and changes nothing else.
         EXPECT_EQ(LoggedText().find(L"AllowSetForegroundWindow failed 5\n") != std::wstring::npos, !allowed);
         EXPECT_EQ(exitCode, 0u);
@@ -224,6 +228,121 @@ TEST_F(RunProgramTest, StartRefusedWhileTheProgramFileIsHeldIsTriedAgainForFiveS
         EXPECT_EQ(lines, c.lines) << c.what;
         EXPECT_EQ(launcher.openProcesses, 0) << c.what;
     }
+}
+
+TEST(FolderProcesses, OnlyProgramsInsideTheFolderCount)
+{
+    const std::wstring folder = L"C:\\T\\{G}";
+    const struct {
+        const wchar_t* path;
+        bool inside;
+    } cases[] = {
+        {L"C:\\T\\{G}\\helper.exe", true},
+        {L"c:\\t\\{g}\\bin\\x\\helper.exe", true},  // any depth, any letter case
+        {L"C:/T/{G}/helper.exe", true},
+        {L"C:\\T\\{G}x\\helper.exe", false},  // a folder whose name only begins alike
+        {L"C:\\T\\{G}", false},
+        {L"C:\\T\\{G}\\", false},
+        {L"C:\\Program Files\\Product\\product.exe", false},
+        {L"", false},  // a program whose path could not be read
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsInsideFolder(c.path, folder), c.inside) << std::wstring(c.path).size();
+        EXPECT_EQ(IsInsideFolder(c.path, folder + L"\\"), c.inside);
+    }
+    EXPECT_FALSE(IsInsideFolder(L"C:\\a.exe", L""));
+}
+
+TEST_F(RunProgramTest, ProcessesLeftRunningFromTheFolderAreWaitedForWithinThirtySeconds)
+{
+    const JobProcess helper{77, L"C:\\T\\{G}\\helper.exe"};
+    const JobProcess product{88, L"C:\\Program Files\\Corvane\\corvane.exe"};
+    const struct {
+        const char* what;
+        std::vector<JobProcess> left;
+        int helperEndsAfterMs;  // -1: never
+        std::uint32_t waitedMs;
+        std::vector<std::wstring> lines;
+    } cases[] = {
+        {"helper from the folder", {helper, product}, 2500, 2500,
+         {L"Waiting for 'C:\\T\\{G}\\helper.exe' (pid 77), still running from the folder",
+          L"Programs started from the folder ended after 2500 ms"}},
+        {"only a program elsewhere", {product}, -1, 0, {}},
+        {"nothing left", {}, -1, 0, {}},
+        {"helper that never ends", {product, helper}, -1, 30000,
+         {L"Waiting for 'C:\\T\\{G}\\helper.exe' (pid 77), still running from the folder",
+          L"Still running after 30000 ms: 'C:\\T\\{G}\\helper.exe' (pid 77)"}},
+    };
+    for (const auto& c : cases) {
+        g_log.Reset();
+        clock.sleeps.clear();
+        launcher = FakeProcessLauncher();
+        launcher.windows = &windows;
+        launcher.exitCode = 7;
+        launcher.jobProcesses = c.left;
+        const std::uint32_t start = clock.ticks;
+        clock.onSleep = [&] {
+            if (c.helperEndsAfterMs >= 0 && clock.ticks - start >= static_cast<std::uint32_t>(c.helperEndsAfterMs))
+                std::erase(launcher.jobProcesses, helper);
+        };
+        EXPECT_EQ(Run(), 0) << c.what;
+        clock.onSleep = nullptr;
+        EXPECT_EQ(exitCode, 7u) << c.what;  // the installer's, whatever the helpers did
+        std::uint32_t waited = 0;
+        for (const auto ms : clock.sleeps)
+            waited += ms;
+        EXPECT_EQ(waited, c.waitedMs) << c.what;
+        std::vector<std::wstring> lines;
+        bool afterReturn = false;
+        for (const auto& line : Lines(LoggedText())) {
+            if (afterReturn)
+                lines.push_back(line);
+            afterReturn = afterReturn || line.starts_with(L"RunProgram returned");
+        }
+        EXPECT_EQ(lines, c.lines) << c.what;
+    }
+}
+
+TEST_F(RunProgramTest, WithoutAUsableJobTheInstallerRunsAsBeforeAndNothingIsWaitedFor)
+{
+    const struct {
+        const char* what;
+        bool jobFails;
+        bool assignFails;
+        const wchar_t* line;
+    } cases[] = {
+        {"job not created", true, false, L"Installer job not created (error 5), the installer runs without one"},
+        {"nested job refused", false, true, L"Installer not put into a job (error 5), the installer runs without one"},
+    };
+    for (const auto& c : cases) {
+        g_log.Reset();
+        clock.sleeps.clear();
+        launcher = FakeProcessLauncher();
+        launcher.windows = &windows;
+        launcher.exitCode = 3;
+        launcher.jobFails = c.jobFails;
+        launcher.assignFails = c.assignFails;
+        launcher.jobProcesses = {{77, L"C:\\T\\{G}\\helper.exe"}};
+        EXPECT_EQ(Run(), 0) << c.what;
+        EXPECT_EQ(exitCode, 3u) << c.what;
+        const auto lines = Lines(LoggedText());
+        EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << c.what;
+        EXPECT_EQ(std::count(launcher.journal.begin(), launcher.journal.end(), L"resume"), 1) << c.what;
+        EXPECT_EQ(launcher.jobLists, 0) << c.what;
+        EXPECT_TRUE(clock.sleeps.empty()) << c.what;
+    }
+}
+
+TEST_F(RunProgramTest, InstallerThatCannotBeResumedIsEndedAndNotWaitedFor)
+{
+    launcher.resumeFails = true;
+    EXPECT_EQ(Run(), LaunchStatus::kCreateProcessFailed);
+    const auto& journal = launcher.journal;
+    EXPECT_NE(std::find(journal.begin(), journal.end(), L"terminate 2147942487"), journal.end());
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), L"wait 100"), 0);
+    EXPECT_EQ(launcher.openProcesses, 0);
+    EXPECT_NE(LoggedText().find(L"Installer not resumed (error 5)\nRun Program returned error\n"), std::wstring::npos);
+    EXPECT_TRUE(g_log.GetPath().empty() || g_log.IsOpen());
 }
 
 TEST_F(RunProgramTest, EmptyRunTargetGivesTwoQuotes)

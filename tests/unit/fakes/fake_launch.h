@@ -127,6 +127,15 @@ public:
     int pollFailsAt = 0;              // this poll's wait fails; 0: none
     std::uint32_t waitError = 6;      // ERROR_INVALID_HANDLE
 
+    // The job: whether it can be made and the installer put in it, and the
+    // processes it lists (a test changes them as time passes).
+    bool jobFails = false;
+    bool assignFails = false;
+    std::uint32_t jobError = 5;  // ERROR_ACCESS_DENIED, as for a job that allows no nested one
+    std::vector<JobProcess> jobProcesses;
+    int jobLists = 0;
+    bool resumeFails = false;
+
     FakeWindowSystem* windows = nullptr;
     std::vector<std::wstring> journal;
     std::wstring startedCommandLine;
@@ -154,8 +163,44 @@ public:
         startedCommandLine = commandLine;
         return std::make_unique<Process>(*this);
     }
+    std::unique_ptr<InstallerJob> CreateJob(std::uint32_t& error) override
+    {
+        journal.push_back(L"create job");
+        if (Injected(seamCalls, "ProcessLauncher", "CreateJob") || jobFails) {
+            error = jobError;
+            return nullptr;
+        }
+        return std::make_unique<Job>(*this);
+    }
 
 private:
+    class Job final : public InstallerJob {
+    public:
+        explicit Job(FakeProcessLauncher& owner) : m_owner(owner) {}
+        bool Assign(ChildProcess& process, std::uint32_t& error) override
+        {
+            m_owner.journal.push_back(L"assign " + std::to_wstring(process.GetProcessId()));
+            if (Injected(m_owner.seamCalls, "InstallerJob", "Assign") || m_owner.assignFails) {
+                error = m_owner.jobError;
+                return false;
+            }
+            return true;
+        }
+        bool ListProcesses(std::vector<JobProcess>& processes, std::uint32_t& error) override
+        {
+            ++m_owner.jobLists;
+            if (Injected(m_owner.seamCalls, "InstallerJob", "ListProcesses")) {
+                error = 6;  // ERROR_INVALID_HANDLE
+                return false;
+            }
+            processes = m_owner.jobProcesses;
+            return true;
+        }
+
+    private:
+        FakeProcessLauncher& m_owner;
+    };
+
     class Process final : public ChildProcess {
     public:
         explicit Process(FakeProcessLauncher& owner) : m_owner(owner) { ++m_owner.openProcesses; }
@@ -196,6 +241,19 @@ private:
             }
             exitCode = m_bWaitedToEnd || m_owner.polls >= m_owner.endsAfterPolls ? m_owner.exitCode : kStillActive;
             return true;
+        }
+        bool Resume(std::uint32_t& error) override
+        {
+            m_owner.journal.push_back(L"resume");
+            if (Injected(m_owner.seamCalls, "ChildProcess", "Resume") || m_owner.resumeFails) {
+                error = 5;
+                return false;
+            }
+            return true;
+        }
+        void Terminate(std::uint32_t exitCode) override
+        {
+            m_owner.journal.push_back(L"terminate " + std::to_wstring(exitCode));
         }
 
     private:
