@@ -304,8 +304,7 @@ const std::vector<Rule>& Rules()
          EndsWith(kResourcesExhausted)},
         {"Threads", "StartWorker", "the worker cannot start: stop before the splash",
          EndsWith(kResourcesExhausted)},
-        {"Threads", "WaitForEventsOrInput", "the wait fails: its error is the result, not a spin",
-         EndsWith(8)},  // the fakes' ERROR_NOT_ENOUGH_MEMORY, as the platform gives it
+        {"Threads", "WaitForEventsOrInput", "the wait fails: the worker is waited for alone and decides", Same()},
         {"Dialogs", "CreateSplash", "the splash cannot be created: the run goes on without it", Same()},
         // Temporary folder.
         {"FileSystem", "CreateGuid", "no GUID: the fixed fallback name", Same()},
