@@ -31,6 +31,11 @@ std::int32_t RunProgram(const LaunchServices& services, const std::wstring& temp
     }
     // Redirection is off only for the creation itself.
     guard.RestoreProcessorMode();
+    // This process owns the foreground (the splash); without leave the
+    // installer's first window would open behind other windows.
+    std::uint32_t foregroundError = 0;
+    if (!services.windows.AllowSetForeground(process->GetProcessId(), foregroundError))
+        LogMessage("AllowSetForegroundWindow failed %ld\n", foregroundError);
     // The installer may write to the same log file while it runs.
     CloseLog();
 
