@@ -55,7 +55,11 @@ struct AppServices {
 // The process exit code: the run result when it is not 0, else the
 // installer's exit code.
 std::uint32_t ExitCodeOf(std::int32_t runResult, std::uint32_t installerExitCode);
-// A run is reported unless it succeeded (result 0 or 1) with installer code 0.
+// The installer's codes for success that needs a restart (3010) and for a
+// restart it has started itself (1641).
+bool IsRestartExitCode(std::uint32_t installerExitCode);
+// A run is reported unless it succeeded (result 0 or 1) with installer code 0
+// or a restart code.
 bool NeedsReport(std::int32_t runResult, std::uint32_t installerExitCode);
 
 class CVelloxInstallerApp {

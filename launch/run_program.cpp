@@ -52,6 +52,11 @@ std::int32_t RunProgram(const LaunchServices& services, const std::wstring& temp
         LogText("RunProgram did not let the installer run: its folder is not where it was\n");
         return Status::kFail;
     }
+    // This process owns the foreground (the splash); without leave the
+    // installer's first window would open behind other windows.
+    std::uint32_t foregroundError = 0;
+    if (!services.windows.AllowSetForeground(process->GetProcessId(), foregroundError))
+        LogMessage("AllowSetForegroundWindow failed %ld\n", foregroundError);
     std::uint32_t resumeError = 0;
     if (!process->Resume(resumeError)) {
         process->Terminate(static_cast<std::uint32_t>(Status::kFail));

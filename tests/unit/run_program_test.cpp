@@ -161,6 +161,35 @@ TEST_F(RunProgramTest, FailuresAndTheirStatuses)
     EXPECT_EQ(std::count(launcher.journal.begin(), launcher.journal.end(), L"start"), 0);
 }
 
+TEST_F(RunProgramTest, InstallerMayTakeTheForegroundBeforeTheWaitStarts)
+{
+    for (const bool allowed : {true, false}) {
+        g_log.Reset();
+        launcher = FakeProcessLauncher();
+        launcher.windows = &windows;
+        windows.journal = &launcher.journal;
+        windows.mayHandOnForeground = allowed;
+        EXPECT_EQ(Run(), 0) << allowed;
+        const auto& journal = launcher.journal;
+        const auto start = std::find(journal.begin(), journal.end(), L"start");
+        ASSERT_NE(start, journal.end());
+        ASSERT_LT(start + 2, journal.end());
+        EXPECT_EQ(start[1], L"allow foreground 4242") << allowed;
+        EXPECT_EQ(start[2], L"wait 100") << allowed;
+        // A refusal is logged and changes nothing else.
+        EXPECT_EQ(LoggedText().find(L"AllowSetForegroundWindow failed 5\n") != std::wstring::npos, !allowed);
+        EXPECT_EQ(exitCode, 0u);
+    }
+    // Nothing to allow when nothing started.
+    launcher = FakeProcessLauncher();
+    launcher.startFails = true;
+    windows.journal = &launcher.journal;
+    Run();
+    EXPECT_EQ(std::count_if(launcher.journal.begin(), launcher.journal.end(),
+                            [](const std::wstring& e) { return e.starts_with(L"allow"); }),
+              0);
+}
+
 TEST_F(RunProgramTest, EmptyRunTargetGivesTwoQuotes)
 {
     launcher.startFails = true;

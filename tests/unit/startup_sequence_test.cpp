@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -213,10 +214,50 @@ TEST(ExitCode, RunResultWinsOverTheInstallersCode)
         {1, 7, 1, true},
         {static_cast<std::int32_t>(0x80004005), 0, 0x80004005, true},
         {static_cast<std::int32_t>(0x80004005), 3, 0x80004005, true},
+        // A restart is success for deployment tools; another installation in
+        // progress (1618) is not.
+        {0, 3010, 3010, false},
+        {0, 1641, 1641, false},
+        {0, 1618, 1618, true},
+        {0, 3011, 3011, true},
+        {static_cast<std::int32_t>(0x80004005), 3010, 0x80004005, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ExitCodeOf(c.runResult, c.installerCode), c.exitCode);
         EXPECT_EQ(NeedsReport(c.runResult, c.installerCode), c.reported);
+    }
+}
+
+TEST_F(StartupSequenceTest, InstallerAskingForARestartIsNotReportedAsAFailure)
+{
+    strings.entries[112] = L"%s failed with exit code 0x%8x.";
+    const struct {
+        std::uint32_t installerCode;
+        bool silent;
+        bool reported;
+    } cases[] = {
+        {3010, false, false}, {3010, true, false}, {1641, false, false},
+        {1641, true, false},  {1618, false, true}, {1618, true, true},
+    };
+    for (const auto& c : cases) {
+        g_log.Reset();
+        ResetTempFolder();
+        dialogs.journal.clear();
+        launcher = FakeProcessLauncher();
+        launcher.exitCode = c.installerCode;
+        auto& app = MakeApp(c.silent ? std::vector<std::wstring>{L"/IAgreeToTheEULA"} : std::vector<std::wstring>{});
+        app.InitInstance();
+        const std::string what = std::to_string(c.installerCode) + (c.silent ? " silent" : " interactive");
+        // The exit code stays the installer's own.
+        EXPECT_EQ(app.ExitInstance(), c.installerCode) << what;
+        const std::wstring text = LoggedText();
+        const std::wstring restartLine = L"A restart is needed to complete the installation (installer exit code " +
+                                         std::to_wstring(c.installerCode) + L")";
+        EXPECT_EQ(HasLine(text, restartLine), !c.reported) << what;
+        EXPECT_EQ(text.find(L"Corvane failed with exit code") != std::wstring::npos, c.reported) << what;
+        const bool dialogShown =
+            std::find(dialogs.journal.begin(), dialogs.journal.end(), L"error") != dialogs.journal.end();
+        EXPECT_EQ(dialogShown, c.reported && !c.silent) << what;
     }
 }
 

@@ -63,6 +63,8 @@ class FakeWindowSystem final : public WindowSystem {
 public:
     std::vector<FakeWindow> windows;
     int enumerations = 0;
+    bool mayHandOnForeground = true;
+    std::vector<std::wstring>* journal = nullptr;  // where calls that order matters for are noted
     SeamCalls* seamCalls = nullptr;  // counts every call; fails the chosen one
 
     void EnumerateTopLevelWindows(const std::function<bool(WindowHandle)>& visit) override
@@ -82,6 +84,18 @@ public:
     std::uint32_t GetOwnerProcessId(WindowHandle handle) override
     {
         return Injected(seamCalls, "WindowSystem", "GetOwnerProcessId") ? 0 : Find(handle).processId;
+    }
+    // Like the platform's, refused with ERROR_ACCESS_DENIED when this process
+    // may not hand the foreground on.
+    bool AllowSetForeground(std::uint32_t processId, std::uint32_t& error) override
+    {
+        if (journal)
+            journal->push_back(L"allow foreground " + std::to_wstring(processId));
+        if (Injected(seamCalls, "WindowSystem", "AllowSetForeground") || !mayHandOnForeground) {
+            error = 5;
+            return false;
+        }
+        return true;
     }
 
 private:
