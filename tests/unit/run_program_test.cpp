@@ -173,9 +173,12 @@ TEST_F(RunProgramTest, InstallerMayTakeTheForegroundBeforeTheWaitStarts)
         const auto& journal = launcher.journal;
         const auto start = std::find(journal.begin(), journal.end(), L"start");
         ASSERT_NE(start, journal.end());
-        ASSERT_LT(start + 2, journal.end());
-        EXPECT_EQ(start[1], L"allow foreground 4242") << allowed;
-        EXPECT_EQ(start[2], L"wait 100") << allowed;
+        ASSERT_LT(start + 4, journal.end());
+        // Before the program runs at all, once its folder is known to be in place.
+        EXPECT_EQ(start[1], L"folder check") << allowed;
+        EXPECT_EQ(start[2], L"allow foreground 4242") << allowed;
+        EXPECT_EQ(start[3], L"resume") << allowed;
+        EXPECT_EQ(start[4], L"wait 100") << allowed;
         // A refusal is logged and changes nothing else.
         EXPECT_EQ(LoggedText().find(L"AllowSetForegroundWindow failed 5\n") != std::wstring::npos, !allowed);
         EXPECT_EQ(exitCode, 0u);
