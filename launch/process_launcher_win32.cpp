@@ -118,17 +118,41 @@ void Win32ProcessLauncher::ChangeDirectory(const std::wstring& folder)
     ::_wchdir(folder.c_str());
 }
 
-std::unique_ptr<ChildProcess> Win32ProcessLauncher::Start(const std::wstring& commandLine, std::uint32_t& error)
+std::optional<std::vector<std::wstring>> Win32ProcessLauncher::GetEnvironment()
+{
+    wchar_t* block = ::GetEnvironmentStringsW();
+    if (!block)
+        return std::nullopt;
+    std::vector<std::wstring> entries;
+    for (const wchar_t* entry = block; *entry; entry += entries.back().size() + 1)
+        entries.emplace_back(entry);
+    ::FreeEnvironmentStringsW(block);
+    return entries;
+}
+
+std::unique_ptr<ChildProcess> Win32ProcessLauncher::StartSuspended(const std::wstring& commandLine,
+                                                                   const std::vector<std::wstring>* environment,
+                                                                   std::uint32_t& error)
 {
     // CreateProcessW may write into its command line, so it gets a copy.
     std::wstring writable = commandLine;
+    std::wstring block;
+    DWORD flags = CREATE_SUSPENDED;
+    if (environment) {
+        for (const std::wstring& entry : *environment) {
+            block += entry;
+            block.push_back(L'\0');
+        }
+        // An empty block still needs its two terminators.
+        block.push_back(L'\0');
+        block.push_back(L'\0');
+        flags |= CREATE_UNICODE_ENVIRONMENT;
+    }
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info = {};
-    // Suspended, so that it can be put into the run's job before it starts
-    // anything of its own.
-    if (!::CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
-                          &startup, &info)) {
+    if (!::CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, flags,
+                          environment ? block.data() : nullptr, nullptr, &startup, &info)) {
         error = ::GetLastError();
         return nullptr;
     }

@@ -5,6 +5,9 @@
 class Win32ProcessLauncher final : public ProcessLauncher {
 public:
     void ChangeDirectory(const std::wstring& folder) override;
-    std::unique_ptr<ChildProcess> Start(const std::wstring& commandLine, std::uint32_t& error) override;
+    std::optional<std::vector<std::wstring>> GetEnvironment() override;
+    std::unique_ptr<ChildProcess> StartSuspended(const std::wstring& commandLine,
+                                                 const std::vector<std::wstring>* environment,
+                                                 std::uint32_t& error) override;
     std::unique_ptr<InstallerJob> CreateJob(std::uint32_t& error) override;
 };

@@ -1,7 +1,9 @@
 #include "launch/run_program.h"
 
 #include "base/diagnostic_log.h"
+#include "base/status.h"
 #include "base/retry_while_held.h"
+#include "launch/installer_environment.h"
 #include "launch/wait_for_folder_processes.h"
 
 namespace {
@@ -26,10 +28,10 @@ std::unique_ptr<InstallerJob> PutIntoJob(ProcessLauncher& launcher, ChildProcess
 }
 
 }  // namespace
-#include "base/status.h"
 
 std::int32_t RunProgram(const LaunchServices& services, const std::wstring& tempFolder, const std::wstring& runTarget,
-                        const std::wstring& commandLine, std::uint32_t* exitCode, Event& installerShown)
+                        const std::wstring& commandLine, std::uint32_t* exitCode, Event& installerShown,
+                        const std::function<bool()>& folderInPlace)
 {
     constexpr std::uint32_t kPollMilliseconds = 100;
     *exitCode = 0;
@@ -37,6 +39,16 @@ std::int32_t RunProgram(const LaunchServices& services, const std::wstring& temp
 
     const std::wstring childCommandLine = L"\"" + runTarget + L"\" " + commandLine;
     LogMessage("RunProgram program '%s'\n", childCommandLine);
+
+    const std::optional<std::vector<std::wstring>> environment = services.launcher.GetEnvironment();
+    if (!environment) {
+        LogText("RunProgram cannot read the environment\n");
+        return LaunchStatus::kCreateProcessFailed;
+    }
+    std::vector<std::wstring> dropped;
+    const std::vector<std::wstring> installerEnvironment = WithoutProfilerVariables(*environment, dropped);
+    for (const std::wstring& name : dropped)
+        LogMessage("RunProgram removed '%s' from the installer's environment\n", name);
 
     // The installer inherits the folder it was extracted to as its current
     // directory.
@@ -48,14 +60,16 @@ std::int32_t RunProgram(const LaunchServices& services, const std::wstring& temp
         guard.RestoreProcessorMode();
         return LaunchStatus::kWrongProcessorMode;
     }
-    // A scanner may still hold the program file it has just seen written.
+    // Unchanged, the environment is inherited as it is. A scanner may still
+    // hold the program file it has just seen written: tried again meanwhile.
     std::unique_ptr<ChildProcess> process;
     RetryBudget budget(services.clock, kStartRetryBudgetMs);
     std::uint32_t startError = 0;
     RetryWhileHeld(
         budget, runTarget, false,
         [&](std::uint32_t& error) {
-            process = services.launcher.Start(childCommandLine, error);
+            process = services.launcher.StartSuspended(
+                childCommandLine, dropped.empty() ? nullptr : &installerEnvironment, error);
             return process != nullptr;
         },
         startError);
@@ -66,8 +80,14 @@ std::int32_t RunProgram(const LaunchServices& services, const std::wstring& temp
     }
     // Redirection is off only for the creation itself.
     guard.RestoreProcessorMode();
-    // The installer is still suspended: in the job, everything it starts is
-    // in the job too.
+    // Whatever happened to the folder's path while the process was made, the
+    // program must not run once it is known.
+    if (!folderInPlace()) {
+        process->Terminate(static_cast<std::uint32_t>(Status::kFail));
+        LogText("RunProgram did not let the installer run: its folder is not where it was\n");
+        return Status::kFail;
+    }
+    // Still suspended: in the job, everything it starts is in the job too.
     std::unique_ptr<InstallerJob> job = PutIntoJob(services.launcher, *process);
     // This process owns the foreground (the splash); without leave the
     // installer's first window would open behind other windows.
@@ -76,10 +96,8 @@ std::int32_t RunProgram(const LaunchServices& services, const std::wstring& temp
         LogMessage("AllowSetForegroundWindow failed %ld\n", foregroundError);
     std::uint32_t resumeError = 0;
     if (!process->Resume(resumeError)) {
-        // Left suspended it would never end, and the wait with it.
-        LogMessage("Installer not resumed (error %ld)\n", resumeError);
-        process->Terminate(static_cast<std::uint32_t>(LaunchStatus::kCreateProcessFailed));
-        LogText("Run Program returned error\n");
+        process->Terminate(static_cast<std::uint32_t>(Status::kFail));
+        LogMessage("RunProgram cannot resume the installer %ld\n", resumeError);
         return LaunchStatus::kCreateProcessFailed;
     }
     // The installer may write to the same log file while it runs.
