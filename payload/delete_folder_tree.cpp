@@ -59,6 +59,20 @@ bool RemoveLink(HeldFolder& folder, const std::wstring& name, const std::wstring
     return RemoveEntry(folder, name, path, budget);
 }
 
+// A sub-folder that could not be opened to be emptied (in use, no access):
+// removed if it is empty, through a handle that does not follow a link;
+// otherwise it stays, and the log says why. True when it was removed.
+bool RemoveUnopened(HeldFolder& folder, const std::wstring& name, const std::wstring& path, RetryBudget& budget)
+{
+    LogMessage("Remove Folder '%s'\n", path);
+    const EntryRemoval removal = RemoveHeldEntry(folder, name, path, budget);
+    if (removal == EntryRemoval::kRedirected)
+        SkipRedirected(path, FileAttribute::kRedirected);
+    else if (removal == EntryRemoval::kFailed)
+        LogMessage("Folder stays, it could not be opened to be emptied '%s'\n", path);
+    return removal == EntryRemoval::kRemoved;
+}
+
 // True when every entry was removed (some may still be on their way out
 // while another process holds them open).
 bool DeleteFolderContents(CHeldFolders& held, HeldFolder& folder, const std::wstring& path,
@@ -85,12 +99,12 @@ bool DeleteFolderContents(CHeldFolders& held, HeldFolder& folder, const std::wst
             std::uint32_t attributes = 0;
             std::unique_ptr<HeldFolder> sub = held.Enter(folder, relative, entry.name, attributes);
             if (!sub) {
-                if (IsLink(attributes)) {
+                if (IsLink(attributes))
                     allRemoved &= RemoveLink(folder, entry.name, full, budget);
-                } else {
-                    SkipRedirected(full, attributes);
+                else if (!SkipRedirected(full, attributes))
+                    allRemoved &= RemoveUnopened(folder, entry.name, full, budget);
+                else
                     allRemoved = false;
-                }
                 continue;
             }
             const bool emptied = DeleteFolderContents(

@@ -1,12 +1,11 @@
 #include "base/diagnostic_log.h"
+#include "base/status.h"
 #include "payload/extract_payload.h"
 #include "payload/payload_paths.h"
 #include "payload/remove_held_entry.h"
 #include "payload/temp_folder.h"
 
 namespace {
-
-constexpr std::int32_t kFail = static_cast<std::int32_t>(0x80004005);
 
 // Deletes one payload file through the folders held, never by its path.
 void RemovePayloadFile(CHeldFolders& held, const std::wstring& name, const std::wstring& path, RetryBudget& budget)
@@ -27,7 +26,7 @@ std::int32_t RemoveTempFolder(FileSystem& files, Clock& clock, const CResourceLi
     const std::wstring folder = GetTempFolder(files);
     if (!IsTempFolderIntact(files)) {
         held.Clear();
-        return kFail;
+        return Status::kFail;
     }
     // One budget for the whole removal: a holder that never lets go delays
     // the run once, not once per file.

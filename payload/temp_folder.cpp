@@ -2,17 +2,17 @@
 
 #include "base/diagnostic_log.h"
 #include "base/long_path.h"
+#include "base/status.h"
 #include "payload/payload_paths.h"
 #include "payload/temp_folder_access.h"
 
 namespace {
 
-constexpr std::int32_t kFail = static_cast<std::int32_t>(0x80004005);
-
 std::wstring g_strBaseFolder;
 std::wstring g_strTempFolder;
 bool g_bZeroGuid = false;
 bool g_bFormingTried = false;
+bool g_bSwapReported = false;
 CHeldFolders g_heldFolders;
 
 }  // namespace
@@ -27,12 +27,12 @@ std::int32_t SetTempFolder(FileSystem& files, const std::wstring& baseFolder)
     if (baseFolder.size() > kMaxPathChars || probe.size() > kMaxPathChars) {
         LogMessage("SetTempFolder path too long '%s'\n", baseFolder);
         LogText("SetTempFolder has failed\n");
-        return kFail;
+        return Status::kFail;
     }
     files.CreateOneFolder(baseFolder);
     if (!files.ProbeNewFile(probe)) {
         LogText("SetTempFolder has failed\n");
-        return kFail;
+        return Status::kFail;
     }
     return 0;
 }
@@ -93,7 +93,10 @@ bool IsTempFolderIntact(FileSystem& files)
     const std::optional<FileIdentity> now = files.IdentityAt(g_strTempFolder);
     if (now && *now == held->Identity())
         return true;
-    LogMessage("Temp folder '%s' is no longer the folder created\n", g_strTempFolder);
+    // Said once: the start and the removal both ask.
+    if (!g_bSwapReported)
+        LogMessage("Temp folder '%s' is no longer the folder created\n", g_strTempFolder);
+    g_bSwapReported = true;
     return false;
 }
 
@@ -127,5 +130,6 @@ void ResetTempFolder()
     g_strTempFolder.clear();
     g_bZeroGuid = false;
     g_bFormingTried = false;
+    g_bSwapReported = false;
     g_heldFolders.Clear();
 }
