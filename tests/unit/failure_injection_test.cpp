@@ -27,7 +27,7 @@
 
 namespace {
 
-const std::wstring kOwnFile = L"C:\\Downloads\\setup.exe";
+const std::wstring kDownloadedSetup = L"C:\\Downloads\\setup.exe";
 const std::wstring kDefaultBase = L"C:\\Users\\me\\AppData\\Local\\Temp";
 const std::wstring kPromptAnswer = L"D:\\Setup";
 
@@ -51,7 +51,7 @@ struct World : FakeServices {
         resources.Add(103, "cfg");
         resources.Add(104, "pack");
         fileSystem.AddFolder(kDefaultBase);
-        fileSystem.AddFile(kOwnFile, std::string(5000, 'p') + "MRDC" + "<info/>" + std::string(93, ' ') + "TTTTTT");
+        fileSystem.AddFile(kDownloadedSetup, std::string(5000, 'p') + "MRDC" + "<info/>" + std::string(93, ' ') + "TTTTTT");
         // The user answers the prompts: Yes, and another folder.
         dialogs.questionAnswer = Dialogs::kOk;
         dialogs.tempFolderAnswer = kPromptAnswer;
@@ -183,7 +183,7 @@ RunOutcome RunPass(const Pass& pass, std::size_t failAt)
     return outcome;
 }
 
-std::string Narrow(const std::wstring& text)
+std::string Printable(const std::wstring& text)
 {
     std::string out;
     for (const wchar_t c : text)
@@ -193,7 +193,7 @@ std::string Narrow(const std::wstring& text)
 
 std::string Describe(const SeamCalls::Call& call)
 {
-    return call.seam + "." + call.name + (call.detail.empty() ? "" : "(" + Narrow(call.detail) + ")");
+    return call.seam + "." + call.name + (call.detail.empty() ? "" : "(" + Printable(call.detail) + ")");
 }
 
 // ---------------------------------------------------------------------------
@@ -305,8 +305,7 @@ const std::vector<Rule>& Rules()
          EndsWith(kResourcesExhausted)},
         {"Threads", "StartWorker", "the worker cannot start: stop before the splash",
          EndsWith(kResourcesExhausted)},
-        {"Threads", "WaitForEventsOrInput", "the wait fails: its error is the result, not a spin",
-         EndsWith(8)},  // the fakes' ERROR_NOT_ENOUGH_MEMORY, as the platform gives it
+        {"Threads", "WaitForEventsOrInput", "the wait fails: the worker is waited for alone and decides", Same()},
         {"Dialogs", "CreateSplash", "the splash cannot be created: the run goes on without it", Same()},
         // Temporary folder.
         {"FileSystem", "CreateGuid", "no GUID: the fixed fallback name", Same()},
@@ -467,13 +466,13 @@ TEST(FailureInjection, EveryCallFailingInTurnEndsWithItsCodeAndCleansUp)
                 }
                 for (const auto& leftover : outcome.leftovers) {
                     EXPECT_TRUE(!outcome.tempFolder.empty() && OnPathOf(leftover, outcome.tempFolder))
-                        << where << ": left outside the temporary folder: " << Narrow(leftover);
+                        << where << ": left outside the temporary folder: " << Printable(leftover);
                 }
                 continue;
             }
             for (const auto& leftover : outcome.leftovers) {
                 EXPECT_TRUE(expected.leavesItsOwnPath && OnPathOf(leftover, call.detail))
-                    << where << " (" << rule->step << "): left behind: " << Narrow(leftover);
+                    << where << " (" << rule->step << "): left behind: " << Printable(leftover);
             }
         }
     }
