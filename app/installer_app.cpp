@@ -132,9 +132,9 @@ std::int32_t CVelloxInstallerApp::StartWorkerAndWait()
     if (showSplash && m_nPromptDepth == 0)
         splash->Show();
     Event* const events[] = {m_hInstallerShownEvent.get(), m_hWorkerDoneEvent.get()};
-    const std::int32_t waited = WaitForWorker(events, splash.get());
+    WaitForWorker(events, splash.get());
     splash.reset();
-    return waited != Status::kOk ? waited : m_nRunResult;
+    return m_nRunResult;
 }
 
 void CVelloxInstallerApp::ReportResult(std::int32_t result)

@@ -97,8 +97,8 @@ public:
     // Main thread: pumps messages and sleeps until the worker is done, ending
     // the splash when the installer shows a window and hiding it while the
     // worker's prompt is open. events: installer shown, then worker done.
-    // 0, or the platform's error when the wait fails (the worker may still
-    // run then).
+    // Returns 0, and only once the worker is done: when the wait for messages
+    // and events fails, it ends the splash and waits for the worker alone.
     std::int32_t WaitForWorker(std::span<Event* const> events, Splash* splash);
 
     // Logs the message for the run result and the stored facts and shows it

@@ -424,6 +424,37 @@ TEST_F(ThreadedRunTest, PromptOpensOnlyOnceTheSplashIsHiddenAndTheWorkerGoesOnOn
                                                  L"splash ended", L"splash destroyed"}));
 }
 
+TEST_F(ThreadedRunTest, FailedWaitDoesNotEndTheRunWhileTheWorkerRuns)
+{
+    // The main thread's wait fails while the worker is held at its first
+    // file step. The worker goes on once the main thread waits for it alone,
+    // or, should the main thread not do so, once the run has returned.
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::atomic<bool> returned = false;
+    bool held = false;
+    fileSystem.beforeCall = [&](const std::string&, const std::wstring&) {
+        if (std::this_thread::get_id() == mainThread || held)
+            return;
+        held = true;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (threads.eventWaits == 0 && !returned && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+    };
+    threads.waitScript = {[] { return Threads::kWaitFailed; }};
+    auto& app = MakeApp({L"/IAgreeToTheEULA"});
+    app.InitInstance();
+    const bool workerDoneAtReturn = static_cast<FakeEvent*>(app.m_hWorkerDoneEvent.get())->signalled;
+    returned = true;
+    threads.JoinWorker();
+    EXPECT_TRUE(workerDoneAtReturn);
+    EXPECT_EQ(app.ExitInstance(), 0u);  // the worker's result
+    const auto lines = Lines(LoggedText());
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_TRUE(lines[lines.size() - 3].starts_with(L"Remove Folder '")) << lines[lines.size() - 3];
+    EXPECT_EQ(lines[lines.size() - 2], L"WaitForWorker wait failed 8, waited for the worker alone");
+    EXPECT_EQ(lines.back(), L"Ended 1000");
+}
+
 TEST_F(StartupSequenceTest, WorkerDoesNotWaitLongForAMainThreadThatNeverAnswers)
 {
     // Here the worker runs inside the start call, before the main thread
