@@ -5,11 +5,11 @@
 #
 # The Wine suites spend much of their time waiting, so they run beside the
 # builds and unit suites that need the processors: the 32-bit prefix (minutes
-# under emulation) is set up from the start, the i686 suite starts once the
-# win32 and native builds are there, the win64 suite once win64 is, while the
-# sanitizer builds and their unit suites go on. Each step prints its lines as
-# one block when it ends; a table of the steps (start, end, wall and
-# processor seconds) and the totals of passed and failed tests close the run.
+# under emulation) is set up from the start, both Wine suites start once the
+# win32, win64 and native builds are there, while the sanitizer builds and
+# their unit suites go on. Each step prints its lines as one block when it
+# ends; a table of the steps (start, end, wall and processor seconds) and the
+# totals of passed and failed tests close the run.
 set -uo pipefail
 cd "$(dirname "$0")"
 jobs=${JOBS:-2}
@@ -91,14 +91,15 @@ built() {
   [ "$(cat "$steps/built-$1")" = 0 ]
 }
 
-# The shipped i686 build under 32-bit Wine (WOW64). Its prefix needs nothing
-# built, only the test list of the native build, so it is set up beside the
-# builds; the suite then runs without that set-up (-FS), two tests at a time.
+# The shipped i686 build under 32-bit Wine (WOW64), with the helper programs
+# of the win64 build. Its prefix needs nothing built, only the test list of
+# the native build, so it is set up beside the builds; the suite then runs
+# without that set-up (-FS), two tests at a time.
 i686_lane() {
   local title="end to end i686 (win32 under 32-bit Wine, WOW64)"
   suite i686-prefix "end to end i686: prefix set-up" --test-dir build/native -R '^i686_prefix_setup$' ||
     { not_run "$title" "its prefix set-up failed"; return; }
-  built win32 && built native || { not_run "$title" "the win32 or native build failed"; return; }
+  built win32 && built win64 && built native || { not_run "$title" "a build it needs failed"; return; }
   suite i686-signing "end to end i686: signing" --test-dir build/native -R '^i686_signing_setup$' ||
     { not_run "$title" "its signing failed"; return; }
   suite i686 "$title" --test-dir build/native -L i686 -E '^i686_(prefix|signing)_setup$' -FS '^wine32_prefix$' -j 2
@@ -116,9 +117,9 @@ fi
 
 build win32; win32_ok=$?
 [ $win32_ok = 0 ] && ls -l build/win32/vellox.exe | awk '{print "i686 executable: " $5 " bytes"}' | say
+build win64; win64_ok=$?
 build native; native_ok=$?
 
-build win64; win64_ok=$?
 # End to end under 64-bit Wine: one prefix and display, tests in sequence.
 if [ $win32_ok = 0 ] && [ $win64_ok = 0 ] && [ $native_ok = 0 ]; then
   suite e2e "end to end (win64 under Wine, static checks of both builds)" --test-dir build/native -L e2e -j 1 &
