@@ -311,7 +311,7 @@ const std::vector<Rule>& Rules()
         {"FileSystem", "CreateOneFolder", "the base folder is not created: its probe decides",
          [](F f) { return f.Call().detail == kPromptAnswer ? probeFailure(f) : f.Unchanged(); }},
         {"FileSystem", "ProbeNewFile", "the base folder is not writable", probeFailure},
-        {"Dialogs", "AskTempFolder", "the folder prompt cannot be shown: no folder", EndsWith(Code(Status::kFail))},
+        {"Dialogs", "AskTempFolder", "the folder prompt cannot be created: made once more, which succeeds", Same()},
         {"FileSystem", "CreateFolderTree", "the base's missing parents are not made: the base is there already",
          Same()},
         {"FileSystem", "TokenOwnerSid", "the token's owner is unknown: SYSTEM and Administrators have the folder",
