@@ -43,7 +43,7 @@ void CheckText(const std::string& key, const std::string& value, bool forbidQuot
 bool IsBuildConfigKey(const std::string& key)
 {
     static const char* const kKeys[] = {"product-name", "processor-mode", "required-mb",
-                                        "net-levels",   "admin-check",    "program-name"};
+                                        "net-levels",   "admin-check",    "program-name", "compression"};
     return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
 }
 
@@ -67,6 +67,10 @@ void SetBuildConfigValue(BuildConfig& config, const std::string& key, const std:
         if (value != "0" && value != "1")
             throw UsageError("admin-check must be 0 or 1, not '" + value + "'");
         config.adminCheck = value;
+    } else if (key == "compression") {
+        if (value != "mszip" && value != "none")
+            throw UsageError("compression must be mszip or none, not '" + value + "'");
+        config.compression = value;
     } else if (key == "net-levels") {
         std::vector<std::string> levels;
         std::string current;
@@ -102,6 +106,8 @@ std::map<std::uint16_t, std::u16string> BuildConfigStrings(const BuildConfig& co
     }
     strings[145] = Utf16FromUtf8(config.adminCheck, "admin-check");
     strings[kProgramNameId] = Utf16FromUtf8(config.programName, "program-name");
+    if (config.compression == "mszip")
+        strings[kCompressionId] = u"MSZIP";
     return strings;
 }
 

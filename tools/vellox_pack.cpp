@@ -3,7 +3,7 @@
 //               ( --payload-dir <dir> --program <name> | --entry id|name|source|size ... )
 //               [--config <file.toml>] [--product-name text] [--processor-mode x86|x64|x32Only|Any]
 //               [--required-mb n] [--net-levels "l1 ... l7"] [--admin-check 0|1]
-//               [--program-name text] [--icon <file.ico>] [--info-block <file>]
+//               [--program-name text] [--compression mszip|none] [--icon <file.ico>] [--info-block <file>]
 // Exit code 0, 1 for bad input, 2 for a bad command line or configuration.
 #include "packer.h"
 
