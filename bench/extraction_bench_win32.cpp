@@ -49,13 +49,6 @@ double Seconds()
     return static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 struct ModuleTraitsAsData {
     static HMODULE Invalid() { return nullptr; }
     static void Close(HMODULE module) { ::FreeLibrary(module); }

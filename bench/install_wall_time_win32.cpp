@@ -27,15 +27,6 @@ double Seconds()
     return static_cast<double>(now.QuadPart) / frequency;
 }
 
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    if (n == 0)
-        return -1;
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 // Seconds from just before CreateProcessW to the process's end; negative
 // when it could not start or did not exit with 0.
 double TimeRun(std::wstring commandLine)

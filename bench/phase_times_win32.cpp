@@ -94,14 +94,6 @@ RunTimes RunOnce(const std::wstring& commandLine, const std::wstring& marksFile)
     return times;
 }
 
-double Median(std::vector<double> values)
-{
-    if (values.empty())
-        return -1;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)

@@ -3,8 +3,10 @@
 // and difference to the baseline and whether the target is met.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // A negative baseline means the figure has none. target is "ratio<=x",
 // "diff<=x", "value<=x" or "-".
@@ -21,4 +23,15 @@ inline void PrintRow(const char* section, const std::string& figure, double ours
 inline std::string Narrow(const std::wstring& text)
 {
     return std::string(text.begin(), text.end());  // file names and figures here are ASCII
+}
+
+// The middle of a series of measurements, the mean of the two middle ones for
+// an even count; -1 (no figure) for an empty series.
+inline double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }

@@ -2,6 +2,7 @@
 
 #include "image_bytes.h"
 #include "payload_script.h"
+#include "pe_headers.h"
 
 #include <algorithm>
 #include <vector>
@@ -43,20 +44,14 @@ struct Section {
     std::uint32_t rawPointer = 0;
 };
 
-struct PeHeaders {
-    bool is64 = false;
-    std::size_t optionalAt = 0;
-    std::size_t directoriesAt = 0;
-    std::uint32_t directoryCount = 0;
+struct PeHeaders : PeHeaderLayout {
     std::uint32_t sectionAlignment = 0;
     std::uint32_t fileAlignment = 0;
     std::size_t headersEnd = 0;  // the end of the section table
     std::vector<Section> sections;
 
-    std::size_t ChecksumAt() const { return optionalAt + 64; }
     std::size_t SizeOfImageAt() const { return optionalAt + 56; }
     std::size_t InitializedDataAt() const { return optionalAt + 8; }
-    std::size_t DirectoryAt(std::uint32_t index) const { return directoriesAt + 8 * static_cast<std::size_t>(index); }
 };
 
 bool IsPowerOfTwo(std::uint32_t value)
@@ -66,25 +61,10 @@ bool IsPowerOfTwo(std::uint32_t value)
 
 PeHeaders ReadHeaders(const std::string& image)
 {
-    if (image.size() < 0x40 || image[0] != 'M' || image[1] != 'Z')
-        throw ToolError("not an executable (no MZ header)");
-    const std::size_t pe = Read32(image, 0x3C);
-    if (Read32(image, pe) != 0x00004550)  // "PE\0\0"
-        throw ToolError("not a PE executable");
-    const std::size_t coff = pe + 4;
-    const std::uint16_t sectionCount = Read16(image, coff + 2);
-    const std::uint16_t optionalSize = Read16(image, coff + 16);
     PeHeaders headers;
-    headers.optionalAt = coff + 20;
-    const std::uint16_t magic = Read16(image, headers.optionalAt);
-    if (magic != 0x10B && magic != 0x20B)
-        throw ToolError("unknown optional header");
-    headers.is64 = magic == 0x20B;
-    const std::size_t countAt = headers.optionalAt + (headers.is64 ? 108 : 92);
-    headers.directoriesAt = countAt + 4;
-    headers.directoryCount = Read32(image, countAt);
+    static_cast<PeHeaderLayout&>(headers) = LocatePeHeaders(image);
     if (headers.directoryCount <= kRelocationDirectory ||
-        headers.directoriesAt + 8 * static_cast<std::uint64_t>(headers.directoryCount) > headers.optionalAt + optionalSize)
+        headers.directoriesAt + 8 * static_cast<std::uint64_t>(headers.directoryCount) > headers.optionalAt + headers.optionalSize)
         throw ToolError("the executable's data directory is malformed");
     headers.sectionAlignment = Read32(image, headers.optionalAt + 32);
     headers.fileAlignment = Read32(image, headers.optionalAt + 36);
@@ -92,8 +72,8 @@ PeHeaders ReadHeaders(const std::string& image)
         headers.fileAlignment > headers.sectionAlignment)
         throw ToolError("the executable's alignment is malformed");
     Read32(image, headers.ChecksumAt());
-    const std::size_t sectionsAt = headers.optionalAt + optionalSize;
-    for (std::size_t i = 0; i < sectionCount; ++i) {
+    const std::size_t sectionsAt = headers.optionalAt + headers.optionalSize;
+    for (std::size_t i = 0; i < headers.sectionCount; ++i) {
         Section section;
         section.headerAt = sectionsAt + i * kSectionHeaderSize;
         section.virtualSize = Read32(image, section.headerAt + 8);
@@ -105,7 +85,7 @@ PeHeaders ReadHeaders(const std::string& image)
             throw ToolError("a section of the executable lies beyond its end");
         headers.sections.push_back(section);
     }
-    headers.headersEnd = sectionsAt + kSectionHeaderSize * sectionCount;
+    headers.headersEnd = sectionsAt + kSectionHeaderSize * headers.sectionCount;
     return headers;
 }
 

@@ -20,19 +20,15 @@ std::wstring LinkControl::GetText() const
     return GetWindowTextString(m_hWnd);
 }
 
-unsigned LinkControl::GetId() const
+bool LinkControl::FollowLink()
 {
-    return static_cast<unsigned>(::GetDlgCtrlID(m_hWnd));
-}
-
-void LinkControl::Invalidate()
-{
+    const auto id = static_cast<unsigned>(::GetDlgCtrlID(m_hWnd));
+    if (m_link.FollowLink(id, GetText(), m_strings, m_shell) == LinkFollowed::NothingOpened) {
+        ::MessageBeep(0);
+        return false;
+    }
     ::InvalidateRect(m_hWnd, nullptr, TRUE);
-}
-
-void LinkControl::Beep()
-{
-    ::MessageBeep(0);
+    return true;
 }
 
 void LinkControl::PostNcDestroy()
@@ -110,7 +106,8 @@ bool LinkControl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
         result = DLGC_WANTCHARS;
         return true;
     case WM_CHAR:
-        m_link.OnChar(static_cast<wchar_t>(wParam), *this, m_strings, m_shell);
+        if (CStaticLink::FollowsOnChar(static_cast<wchar_t>(wParam)))
+            FollowLink();
         result = 0;
         return true;
     case WM_LBUTTONUP:

@@ -1,5 +1,6 @@
-// The hyperlink control's window: subclasses a static control and hands its
-// clicks, keys, cursor and colours to the link's behaviour (CStaticLink).
+// The hyperlink control's window: subclasses a static control, asks the
+// link's behaviour (CStaticLink) about its clicks, keys, cursor and colours
+// and carries out the answers.
 #pragma once
 
 #include "ui/framework_win32.h"
@@ -8,13 +9,15 @@
 class Shell;
 class StringTable;
 
-class LinkControl final : public CControl, private LinkWindow {
+class LinkControl final : public CControl {
 public:
     // The link's explicit target and whether the object deletes itself once
     // its window is gone (then it must have been made with new).
     LinkControl(const StringTable& strings, Shell& shell, std::wstring target = {}, bool deleteOnDestroy = false);
 
-    bool FollowLink() { return m_link.FollowLink(*this, m_strings, m_shell); }
+    // Follows the link; repaints the control when a target opened, beeps
+    // when none did. Whether a target opened.
+    bool FollowLink();
     void DrawFocusFrame();
     HBRUSH OnReflectedCtlColor(UINT message, HDC dc) override;
 
@@ -24,11 +27,7 @@ private:
     bool OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     void PostNcDestroy() override;
 
-    // LinkWindow
-    std::wstring GetText() const override;
-    unsigned GetId() const override;
-    void Invalidate() override;
-    void Beep() override;
+    std::wstring GetText() const;
 
     const StringTable& m_strings;
     Shell& m_shell;

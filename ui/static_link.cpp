@@ -16,33 +16,22 @@ bool CStaticLink::OpenLink(const std::wstring& text, Shell& shell)
     return shell.Open(text) >= kLowestShellSuccess;
 }
 
-bool CStaticLink::FollowLink(LinkWindow& window, const StringTable& strings, Shell& shell)
+LinkFollowed CStaticLink::FollowLink(unsigned id, const std::wstring& text, const StringTable& strings, Shell& shell)
 {
     bool opened = !m_strTarget.empty() && OpenLink(m_strTarget, shell);
     if (!opened) {
-        m_strTarget = strings.Load(window.GetId());
+        m_strTarget = strings.Load(id);
         opened = !m_strTarget.empty() && OpenLink(m_strTarget, shell);
     }
     if (!opened) {
         // Kept as the target, so the next click opens the text directly.
-        m_strTarget = window.GetText();
+        m_strTarget = text;
         opened = OpenLink(m_strTarget, shell);
     }
-    if (!opened) {
-        window.Beep();
-        return false;
-    }
+    if (!opened)
+        return LinkFollowed::NothingOpened;
     m_crText = kVisitedColour;
-    window.Invalidate();
-    return true;
-}
-
-bool CStaticLink::OnChar(wchar_t character, LinkWindow& window, const StringTable& strings, Shell& shell)
-{
-    if (character != kFollowKey)
-        return false;
-    FollowLink(window, strings, shell);
-    return true;
+    return LinkFollowed::Opened;
 }
 
 bool CStaticLink::UsesLinkColours(std::uint32_t style) const

@@ -1,8 +1,8 @@
 // A text control that behaves as a hyperlink: blue until it has been opened,
 // purple afterwards; a click or the space key opens its target.
 //
-// This is the link's behaviour; the window it lives in is reached through
-// LinkWindow so the decisions run without a screen.
+// This is the link's behaviour, without a window: the control's window
+// (LinkControl) hands it the control's id and text and does what it answers.
 #pragma once
 
 #include <cstdint>
@@ -11,16 +11,10 @@
 class Shell;
 class StringTable;
 
-// The control as the link sees it.
-class LinkWindow {
-public:
-    virtual ~LinkWindow() = default;
-    virtual std::wstring GetText() const = 0;
-    virtual unsigned GetId() const = 0;
-    // Repaints the whole control, background included.
-    virtual void Invalidate() = 0;
-    // The default warning sound.
-    virtual void Beep() = 0;
+// What the control's window does after the link was followed.
+enum class LinkFollowed {
+    Opened,         // repaint the whole control in the visited colour
+    NothingOpened,  // give the default warning sound
 };
 
 class CStaticLink {
@@ -38,13 +32,13 @@ public:
     // Opens the explicit target, else the string-table entry named by the
     // control's id, else the control's text; the first that opens is kept
     // as the target and the link turns to the visited colour. When none
-    // opens: a warning beep, and the colour stays.
-    bool FollowLink(LinkWindow& window, const StringTable& strings, Shell& shell);
+    // opens the colour stays.
+    LinkFollowed FollowLink(unsigned id, const std::wstring& text, const StringTable& strings, Shell& shell);
     // False for an empty text; otherwise whether the shell opened it.
     static bool OpenLink(const std::wstring& text, Shell& shell);
-    // A character typed while the control has the focus: the space key
-    // follows the link, others do nothing. Whether the link was followed.
-    bool OnChar(wchar_t character, LinkWindow& window, const StringTable& strings, Shell& shell);
+    // Whether a character typed while the control has the focus follows the
+    // link: only the space key does.
+    static bool FollowsOnChar(wchar_t character) { return character == kFollowKey; }
 
     // Whether the control draws its text in the link colour and underlined
     // font; style is the control's window style. Only left-aligned, centred

@@ -10,7 +10,8 @@ class StaticLinkTest : public ::testing::Test {
 protected:
     RcStringTable strings = ShippedStrings();
     FakeShell shell;
-    FakeLinkWindow window;
+    std::wstring text;  // the control's
+    static constexpr unsigned kId = 1001;
 };
 
 TEST_F(StaticLinkTest, TriesTargetThenEntryOfItsIdThenItsTextAndTurnsVisited)
@@ -34,31 +35,25 @@ TEST_F(StaticLinkTest, TriesTargetThenEntryOfItsIdThenItsTextAndTurnsVisited)
     for (const auto& c : cases) {
         shell = FakeShell();
         shell.openable = c.openable;
-        window = FakeLinkWindow();
-        window.text = L"http://w";
-        window.id = 1001;
+        text = L"http://w";
         if (c.entryForId)
             strings.entries[1001] = L"http://e";
         else
             strings.entries.erase(1001);
         CStaticLink link(c.target);
         EXPECT_EQ(link.m_crText, CStaticLink::kUnvisitedColour) << c.what;
-        EXPECT_TRUE(link.FollowLink(window, strings, shell)) << c.what;
+        EXPECT_EQ(link.FollowLink(kId, text, strings, shell), LinkFollowed::Opened) << c.what;
         EXPECT_EQ(shell.attempts, c.attempts) << c.what;
         EXPECT_EQ(link.m_strTarget, c.keptTarget) << c.what;
         EXPECT_EQ(link.m_crText, CStaticLink::kVisitedColour) << c.what;
-        EXPECT_EQ(window.invalidations, 1) << c.what;
-        EXPECT_EQ(window.beeps, 0) << c.what;
     }
 }
 
 TEST_F(StaticLinkTest, NothingOpensBeepsAndKeepsTheColour)
 {
-    window.text = L"http://w";
+    text = L"http://w";
     CStaticLink link(L"http://t");
-    EXPECT_FALSE(link.FollowLink(window, strings, shell));
-    EXPECT_EQ(window.beeps, 1);
-    EXPECT_EQ(window.invalidations, 0);
+    EXPECT_EQ(link.FollowLink(kId, text, strings, shell), LinkFollowed::NothingOpened);
     EXPECT_EQ(link.m_crText, CStaticLink::kUnvisitedColour);
     // The empty entry for the id is never offered to the shell.
     EXPECT_EQ(shell.attempts, (std::vector<std::wstring>{L"http://t", L"http://w"}));
@@ -67,20 +62,17 @@ TEST_F(StaticLinkTest, NothingOpensBeepsAndKeepsTheColour)
 TEST_F(StaticLinkTest, EmptyTextAndNoTargetNeverReachTheShell)
 {
     CStaticLink link;
-    EXPECT_FALSE(link.FollowLink(window, strings, shell));
+    EXPECT_EQ(link.FollowLink(kId, text, strings, shell), LinkFollowed::NothingOpened);
     EXPECT_TRUE(shell.attempts.empty());
-    EXPECT_EQ(window.beeps, 1);
 }
 
 TEST_F(StaticLinkTest, ASecondClickOpensTheKeptTextDirectlyAndStaysVisited)
 {
-    window.text = L"http://w";
     shell.openable = {L"http://w"};
     CStaticLink link;
-    ASSERT_TRUE(link.FollowLink(window, strings, shell));
+    ASSERT_EQ(link.FollowLink(kId, L"http://w", strings, shell), LinkFollowed::Opened);
     shell.attempts.clear();
-    window.text = L"http://changed";
-    ASSERT_TRUE(link.FollowLink(window, strings, shell));
+    ASSERT_EQ(link.FollowLink(kId, L"http://changed", strings, shell), LinkFollowed::Opened);
     EXPECT_EQ(shell.attempts, std::vector<std::wstring>{L"http://w"});
     EXPECT_EQ(link.m_crText, CStaticLink::kVisitedColour);
 }
@@ -100,16 +92,11 @@ TEST_F(StaticLinkTest, ShellResultCountsOnlyAbove32)
     EXPECT_FALSE(CStaticLink::OpenLink(L"", valueShell));
 }
 
-TEST_F(StaticLinkTest, OnlyTheSpaceKeyFollows)
+TEST(StaticLink, OnlyTheSpaceKeyFollows)
 {
-    window.text = L"http://w";
-    shell.openable = {L"http://w"};
-    CStaticLink link;
-    for (const wchar_t key : {L'\r', L'a', L'\t'})
-        EXPECT_FALSE(link.OnChar(key, window, strings, shell));
-    EXPECT_TRUE(shell.attempts.empty());
-    EXPECT_TRUE(link.OnChar(L' ', window, strings, shell));
-    EXPECT_EQ(link.m_crText, CStaticLink::kVisitedColour);
+    for (const wchar_t key : {L'\r', L'a', L'\t', L'\0'})
+        EXPECT_FALSE(CStaticLink::FollowsOnChar(key)) << static_cast<int>(key);
+    EXPECT_TRUE(CStaticLink::FollowsOnChar(L' '));
 }
 
 TEST_F(StaticLinkTest, ColoursOnlyAlignedTextAndNeverWhenPlain)

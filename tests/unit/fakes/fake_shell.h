@@ -1,9 +1,7 @@
-// A shell that opens only the targets a test allows, and a link control
-// that records what the link did to it.
+// A shell that opens only the targets a test allows.
 #pragma once
 
 #include "ui/shell.h"
-#include "ui/static_link.h"
 
 #include <set>
 #include <string>
@@ -19,17 +17,4 @@ public:
         attempts.push_back(target);
         return openable.count(target) ? 42 : 2;  // 2: ERROR_FILE_NOT_FOUND
     }
-};
-
-class FakeLinkWindow final : public LinkWindow {
-public:
-    std::wstring text;
-    unsigned id = 1001;
-    int beeps = 0;
-    int invalidations = 0;
-
-    std::wstring GetText() const override { return text; }
-    unsigned GetId() const override { return id; }
-    void Invalidate() override { ++invalidations; }
-    void Beep() override { ++beeps; }
 };
