@@ -232,7 +232,7 @@ TEST_F(RealisticPayloadE2eTest, SignedRunWritesEveryFileByteIdenticallyAndRunsTh
 
 TEST_F(RealisticPayloadE2eTest, WithAnInformationBlockSignedAndUnsigned)
 {
-    const std::string information = "<info product="Corvane">compressed</info>";
+    const std::string information = R"(<info product="Corvane">compressed</info>)";
     WriteFile(Dir() / "info.txt", information);
     const std::string tool = (Win64Dir() / "host-tools" / "vellox-append-info").string();
     for (const bool sign : {true, false}) {
