@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <span>
 
 // What one decoding ended with. error is the decoder's own error number
@@ -16,8 +18,18 @@ struct CabinetResult {
 namespace CabinetError {
 inline constexpr std::uint32_t kNotLoaded = 0x100;      // the decoder library is not there
 inline constexpr std::uint32_t kNotOneFile = 0x101;     // the cabinet holds no file or more than one
-inline constexpr std::uint32_t kNoMemory = 0x102;       // no buffer for the file
 }  // namespace CabinetError
+
+// The buffer a file is decoded into: taken from malloc, so that a size the
+// machine cannot give is a null buffer to report, not an end of the process.
+struct FreeMemory {
+    void operator()(std::uint8_t* memory) const { std::free(memory); }
+};
+using DecodeBuffer = std::unique_ptr<std::uint8_t[], FreeMemory>;
+inline DecodeBuffer AllocateDecodeBuffer(std::size_t size)
+{
+    return DecodeBuffer(static_cast<std::uint8_t*>(std::malloc(size ? size : 1)));
+}
 
 class CabinetDecoder {
 public:

@@ -5,8 +5,6 @@
 #include "payload/temp_folder.h"
 
 #include <algorithm>
-#include <memory>
-#include <new>
 #include <string_view>
 
 namespace {
@@ -15,11 +13,11 @@ namespace {
 // size. Nothing is written to disk before the whole file has decoded and
 // matched that size, so a corrupt file is never left to be run.
 std::int32_t DecodePayloadFile(CabinetDecoder& decoder, const CResource& resource, const ResourceBytes& locked,
-                               const std::wstring& path, std::unique_ptr<std::uint8_t[]>& file)
+                               const std::wstring& path, DecodeBuffer& file)
 {
     if (resource.m_nSize >= 0) {
         const auto size = static_cast<std::size_t>(resource.m_nSize);
-        file.reset(new (std::nothrow) std::uint8_t[size ? size : 1]);
+        file = AllocateDecodeBuffer(size);
         if (!file) {
             LogMessage("%s Out of memory\n", path);
             return PayloadStatus::kFail;
@@ -176,7 +174,7 @@ std::int32_t ExtractFile(PayloadSources sources, const CResource& resource)
         return status;
     }
     std::span<const std::uint8_t> bytes = locked.bytes;
-    std::unique_ptr<std::uint8_t[]> decoded;
+    DecodeBuffer decoded;
     if (sources.cabinets) {
         status = DecodePayloadFile(*sources.cabinets, resource, locked, path, decoded);
         if (status != PayloadStatus::kOk)

@@ -5,8 +5,6 @@
 #include "ui/picture.h"
 
 #include <cstring>
-#include <memory>
-#include <new>
 
 UniqueGdiObject LoadPicture(const UiContext& context, int id)
 {
@@ -20,7 +18,7 @@ UniqueGdiObject LoadPicture(const UiContext& context, int id)
     const std::optional<std::uint32_t> size = CabinetFileSize(cabinet);
     if (!size)
         return UniqueGdiObject();
-    const std::unique_ptr<std::uint8_t[]> bitmap(new (std::nothrow) std::uint8_t[*size]);
+    const DecodeBuffer bitmap = AllocateDecodeBuffer(*size);
     if (!bitmap)
         return UniqueGdiObject();
     const std::span<std::uint8_t> decoded(bitmap.get(), *size);
