@@ -1,5 +1,6 @@
 #include "base/cabinet_streams.h"
 
+#include <cstddef>
 #include <cstring>
 
 std::uint32_t MemoryReader::Read(void* into, std::uint32_t count)
@@ -14,17 +15,18 @@ std::uint32_t MemoryReader::Read(void* into, std::uint32_t count)
 
 std::int32_t MemoryReader::Seek(std::int32_t offset, int origin)
 {
-    std::int64_t base = 0;
+    std::size_t base = 0;
     if (origin == 1)
-        base = static_cast<std::int64_t>(m_nPosition);
+        base = m_nPosition;
     else if (origin == 2)
-        base = static_cast<std::int64_t>(m_bytes.size());
+        base = m_bytes.size();
     else if (origin != 0)
         return -1;
-    const std::int64_t target = base + offset;
-    if (target < 0 || target > static_cast<std::int64_t>(m_bytes.size()) || target > INT32_MAX)
+    // Before the start wraps round to a place past the end.
+    const std::size_t target = base + static_cast<std::size_t>(static_cast<std::ptrdiff_t>(offset));
+    if (target > m_bytes.size() || target > INT32_MAX)
         return -1;
-    m_nPosition = static_cast<std::size_t>(target);
+    m_nPosition = target;
     return static_cast<std::int32_t>(target);
 }
 

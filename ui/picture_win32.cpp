@@ -36,5 +36,6 @@ UniqueGdiObject LoadPicture(const UiContext& context, int id)
 
 void ShowPicture(HWND dialog, int controlId, const UniqueGdiObject& picture)
 {
-    ::SendDlgItemMessageW(dialog, controlId, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture.Get()));
+    // SendDlgItemMessageW would be one import more.
+    ::SendMessageW(::GetDlgItem(dialog, controlId), STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(picture.Get()));
 }
