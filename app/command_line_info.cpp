@@ -141,6 +141,29 @@ bool CCommandLineInfoEx::IsSwitch(std::wstring_view name) const
     return false;
 }
 
+namespace {
+
+// A bare item with a blank or tab inside arrived as one argument grouped by
+// quotes; sent bare, the installer's argument splitter would cut it in two.
+// An item with quotes of its own is left alone: its writer chose how the
+// installer splits it.
+bool NeedsQuotesAsBareItem(std::wstring_view item)
+{
+    return item.find_first_of(L" \t"sv) != std::wstring_view::npos && item.find(L'"') == std::wstring_view::npos;
+}
+
+// Every trailing backslash is doubled: a run of backslashes before a quote
+// stands for half as many, and an odd run would escape the closing quote.
+void AppendQuotedBareItem(std::wstring_view item, std::wstring& line)
+{
+    const std::size_t kept = item.find_last_not_of(L'\\') + 1;
+    line.append(L"\""sv).append(item);
+    line.append(item.size() - kept, L'\\');
+    line.append(L"\" "sv);
+}
+
+}  // namespace
+
 void CCommandLineInfoEx::BuildForwardedCommandLine(std::wstring_view programName, std::wstring& line) const
 {
     line.clear();
@@ -154,6 +177,8 @@ void CCommandLineInfoEx::BuildForwardedCommandLine(std::wstring_view programName
             if (value.size() >= 2 && value.back() == L'\\')
                 line.append(L"\\"sv);
             line.append(L"\" "sv);
+        } else if (NeedsQuotesAsBareItem(name)) {
+            AppendQuotedBareItem(name, line);
         } else {
             line.append(name).append(L" "sv);
         }

@@ -17,9 +17,16 @@ std::uint32_t ExitCodeOf(std::int32_t runResult, std::uint32_t installerExitCode
     return runResult != 0 ? static_cast<std::uint32_t>(runResult) : installerExitCode;
 }
 
+bool IsRestartExitCode(std::uint32_t installerExitCode)
+{
+    constexpr std::uint32_t kRestartRequired = 3010;   // ERROR_SUCCESS_REBOOT_REQUIRED
+    constexpr std::uint32_t kRestartInitiated = 1641;  // ERROR_SUCCESS_REBOOT_INITIATED
+    return installerExitCode == kRestartRequired || installerExitCode == kRestartInitiated;
+}
+
 bool NeedsReport(std::int32_t runResult, std::uint32_t installerExitCode)
 {
-    return (runResult != 0 && runResult != 1) || installerExitCode != 0;
+    return (runResult != 0 && runResult != 1) || (installerExitCode != 0 && !IsRestartExitCode(installerExitCode));
 }
 
 CVelloxInstallerApp::CVelloxInstallerApp(AppServices services, std::uintptr_t moduleHandle,
@@ -53,6 +60,10 @@ bool CVelloxInstallerApp::InitInstance()
         result = StartWorkerAndWait();
 
     m_nRunResult = result;
+    // Deployment tools count these codes as success and restart the machine
+    // themselves when they choose to; the run never does.
+    if (IsRestartExitCode(m_nInstallerExitCode))
+        LogMessage("A restart is needed to complete the installation (installer exit code %ld)\n", m_nInstallerExitCode);
     if (NeedsReport(result, m_nInstallerExitCode))
         ReportResult(result);
     return false;
@@ -121,9 +132,9 @@ std::int32_t CVelloxInstallerApp::StartWorkerAndWait()
     if (showSplash && m_nPromptDepth == 0)
         splash->Show();
     Event* const events[] = {m_hInstallerShownEvent.get(), m_hWorkerDoneEvent.get()};
-    const std::int32_t waited = WaitForWorker(events, splash.get());
+    WaitForWorker(events, splash.get());
     splash.reset();
-    return waited != Status::kOk ? waited : m_nRunResult;
+    return m_nRunResult;
 }
 
 void CVelloxInstallerApp::ReportResult(std::int32_t result)

@@ -57,7 +57,11 @@ struct AppServices {
 // The process exit code: the run result when it is not 0, else the
 // installer's exit code.
 std::uint32_t ExitCodeOf(std::int32_t runResult, std::uint32_t installerExitCode);
-// A run is reported unless it succeeded (result 0 or 1) with installer code 0.
+// The installer's codes for success that needs a restart (3010) and for a
+// restart it has started itself (1641).
+bool IsRestartExitCode(std::uint32_t installerExitCode);
+// A run is reported unless it succeeded (result 0 or 1) with installer code 0
+// or a restart code.
 bool NeedsReport(std::int32_t runResult, std::uint32_t installerExitCode);
 
 class CVelloxInstallerApp {
@@ -95,8 +99,8 @@ public:
     // Main thread: pumps messages and sleeps until the worker is done, ending
     // the splash when the installer shows a window and hiding it while the
     // worker's prompt is open. events: installer shown, then worker done.
-    // 0, or the platform's error when the wait fails (the worker may still
-    // run then).
+    // Returns 0, and only once the worker is done: when the wait for messages
+    // and events fails, it ends the splash and waits for the worker alone.
     std::int32_t WaitForWorker(std::span<Event* const> events, Splash* splash);
 
     // Logs the message for the run result and the stored facts and shows it

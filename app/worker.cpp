@@ -58,15 +58,21 @@ std::int32_t CVelloxInstallerApp::RunEmbeddedResource(std::uint32_t* installerEx
                             m_resources, runTarget);
     MarkPhase("extraction");
     if (m_bRunInstaller && result == Status::kOk) {
-        // The installer is started by path: the path must still name the
-        // folder the payload was written into.
-        if (!IsTempFolderIntact(m_services.fileSystem))
+        // The installer is started by a path that leads to the held folder
+        // through real folders only, and runs only if the folder's own path
+        // still names it once the process exists.
+        const std::wstring startFolder = IsTempFolderIntact(m_services.fileSystem) ? GetStartFolder() : std::wstring();
+        const std::wstring& tempFolder = GetTempFolder(m_services.fileSystem);
+        // A payload without a program has no target, and fails to start.
+        const bool inFolder = runTarget.compare(0, tempFolder.size(), tempFolder) == 0;
+        if (startFolder.empty() || (!runTarget.empty() && !inFolder))
             result = Status::kFail;
         else
             result = RunProgram(
                 LaunchServices{m_services.strings, m_services.launcher, m_services.windows, m_services.wow64},
-                GetTempFolder(m_services.fileSystem), runTarget, m_strForwardedCommandLine, installerExitCode,
-                *m_hInstallerShownEvent);
+                startFolder, runTarget.empty() ? runTarget : startFolder + runTarget.substr(tempFolder.size()),
+                m_strForwardedCommandLine, installerExitCode, *m_hInstallerShownEvent,
+                [this] { return IsTempFolderIntact(m_services.fileSystem); });
     }
 
     LogMessage("Remove folder '%s'\n", m_bRemoveTempFolder ? L"Yes" : L"No");

@@ -59,3 +59,30 @@ std::wstring MakeExtendedLengthPath(const std::wstring& path)
     extended.append(path, replaced, std::wstring::npos);
     return extended;
 }
+
+std::wstring PlainPathFromFinalPath(const std::wstring& finalPath)
+{
+    if (finalPath.size() >= 7 && finalPath.compare(0, 4, L"\\\\?\\") == 0 && IsDriveLetter(finalPath[4]) &&
+        finalPath[5] == L':' && finalPath[6] == L'\\')
+        return finalPath.substr(4);
+    if (finalPath.size() > 8 && finalPath.compare(0, 8, L"\\\\?\\UNC\\") == 0)
+        return L"\\\\" + finalPath.substr(8);
+    return finalPath;
+}
+
+bool SamePathText(std::wstring_view a, std::wstring_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        wchar_t x = a[i];
+        wchar_t y = b[i];
+        if (x >= L'a' && x <= L'z')
+            x = static_cast<wchar_t>(x - L'a' + L'A');
+        if (y >= L'a' && y <= L'z')
+            y = static_cast<wchar_t>(y - L'a' + L'A');
+        if (x != y)
+            return false;
+    }
+    return true;
+}

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // From this length on, a plain path is refused by file calls (MAX_PATH, its
 // terminator included) unless it is given in the extended-length form.
@@ -16,3 +17,12 @@ inline constexpr std::size_t kExtendedLengthFrom = 260;
 // device form, and one that is not full stay as they are: a file call then
 // refuses it rather than open something else.
 std::wstring MakeExtendedLengthPath(const std::wstring& path);
+
+// A path as GetFinalPathNameByHandleW gives it, "\\?\C:\..." or
+// "\\?\UNC\server\share\...", in its plain form ("C:\...",
+// "\\server\share\..."); any other form (a volume GUID path) unchanged.
+std::wstring PlainPathFromFinalPath(const std::wstring& finalPath);
+// True when the two paths are the same text, A-Z case aside. Other letters
+// must match exactly: a path that only the platform's case rules would call
+// the same is taken as another path.
+bool SamePathText(std::wstring_view a, std::wstring_view b);

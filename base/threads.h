@@ -33,6 +33,9 @@ public:
     // error, when the wait itself fails; any other value for anything else.
     static constexpr std::size_t kWaitFailed = static_cast<std::size_t>(-1);
     virtual std::size_t WaitForEventsOrInput(std::span<Event* const> events, std::uint32_t& error) = 0;
+    // Sleeps until the event is signalled; input does not wake it. False,
+    // with the platform's error code in error, when the wait itself fails.
+    virtual bool WaitForEvent(Event& event, std::uint32_t& error) = 0;
     // Any thread: makes the main thread's wait return for input, so that it
     // looks at the shared state again.
     virtual void WakeMainThread() = 0;

@@ -78,6 +78,14 @@ std::size_t Win32Threads::WaitForEventsOrInput(std::span<Event* const> events, s
     return woken - WAIT_OBJECT_0;
 }
 
+bool Win32Threads::WaitForEvent(Event& event, std::uint32_t& error)
+{
+    if (::WaitForSingleObject(static_cast<Win32Event&>(event).Get(), INFINITE) == WAIT_OBJECT_0)
+        return true;
+    error = ::GetLastError();
+    return false;
+}
+
 void Win32Threads::WakeMainThread()
 {
     // A thread message counts as input for MsgWaitForMultipleObjects; the

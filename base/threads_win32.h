@@ -12,6 +12,7 @@ public:
     bool StartWorker(std::function<void()> body, std::uint32_t& error) override;
     void DispatchPendingMessages() override;
     std::size_t WaitForEventsOrInput(std::span<Event* const> events, std::uint32_t& error) override;
+    bool WaitForEvent(Event& event, std::uint32_t& error) override;
     void WakeMainThread() override;
     void Pause(std::uint32_t milliseconds) override;
 

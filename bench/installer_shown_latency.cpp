@@ -86,7 +86,8 @@ int wmain(int argc, wchar_t** argv)
             ::SetEnvironmentVariableW(L"VELLOX_FAKE_SHOWN_AT", shownAtFile.c_str());
             RecordingEvent shown;
             std::uint32_t exitCode = 0;
-            RunProgram(LaunchServices{strings, launcher, windows, wow64}, temp, installer, L"", &exitCode, shown);
+            RunProgram(LaunchServices{strings, launcher, windows, wow64}, temp, installer, L"", &exitCode, shown,
+                       [] { return true; });
             long long shownAt = 0, frequency = 1;
             if (FILE* file = _wfopen(shownAtFile.c_str(), L"r")) {
                 std::fscanf(file, "%lld %lld", &shownAt, &frequency);

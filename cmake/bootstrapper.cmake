@@ -15,7 +15,8 @@
 #     # for payloads the bootstrapper must refuse (its own tests)
 #     [NAMED_RESOURCES "<name>|<source file>" ...]
 #     [MANIFEST_TEXT <file used verbatim as resource 101> | NO_MANIFEST]
-#     [ALLOW_UNSAFE_NAMES]       # manifest names that would leave the temporary folder
+#     [ALLOW_UNSAFE_NAMES]       # manifest names the tool would refuse (Windows name rules, leaving the folder)
+#     [ALLOW_ANY_CONFIG]         # PROCESSOR_MODE, REQUIRED_MB, NET_LEVELS, ADMIN_CHECK written as given
 #     [STUB <target>]            # another program with the stub's resources; default vellox_stub
 #     [OUTPUT_NAME name] [DEPENDS target-or-file ...])
 #
@@ -29,6 +30,10 @@
 # without a resource, and an empty size takes the source's size. Sources may
 # be generator expressions such as $<TARGET_FILE:tool>; name such targets in
 # DEPENDS. Relative paths are relative to the current source folder.
+# PROCESSOR_MODE is x86, x64, x32Only or Any in any letter case, ADMIN_CHECK
+# 0 or 1: text the bootstrapper would read otherwise (amd64 runs as Any, 00
+# keeps the check on) is refused unless ALLOW_ANY_CONFIG, which is for tests
+# of the bootstrapper's own handling of such text.
 
 include(ExternalProject)
 
@@ -65,7 +70,7 @@ function(_vellox_absolute out path)
 endfunction()
 
 function(vellox_add_bootstrapper name)
-  cmake_parse_arguments(ARG "NO_MANIFEST;ALLOW_UNSAFE_NAMES"
+  cmake_parse_arguments(ARG "NO_MANIFEST;ALLOW_UNSAFE_NAMES;ALLOW_ANY_CONFIG"
     "PAYLOAD_DIR;PROGRAM;MANIFEST_TEXT;INFO_BLOCK;ICON;STUB;OUTPUT_NAME;PRODUCT_NAME;PROCESSOR_MODE;REQUIRED_MB;ADMIN_CHECK;PROGRAM_NAME;COMPRESSION"
     "ENTRIES;NAMED_RESOURCES;NET_LEVELS;DEPENDS" ${ARGN})
   if(ARG_UNPARSED_ARGUMENTS)
@@ -116,6 +121,9 @@ function(vellox_add_bootstrapper name)
   endif()
   if(ARG_ALLOW_UNSAFE_NAMES)
     string(APPEND toml "allow-unsafe-names = true\n")
+  endif()
+  if(ARG_ALLOW_ANY_CONFIG)
+    string(APPEND toml "allow-any-config = true\n")
   endif()
   # One entry a line, so that scripts can read them back (bench/).
   foreach(list ENTRIES NAMED_RESOURCES)

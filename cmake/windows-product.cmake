@@ -116,24 +116,32 @@ set(VELLOX_DEMO_ENTRIES
 vellox_add_bootstrapper(vellox ENTRIES ${VELLOX_DEMO_ENTRIES} DEPENDS fake_installer)
 include(${CMAKE_CURRENT_LIST_DIR}/realistic-payload.cmake)
 
-# vellox-pack for Windows build machines, cross-built from the same sources
-# as the host tool: build/<preset>/pack-tool/vellox-pack.exe.
+# The tools for Windows build machines, cross-built from the same sources
+# as the host tools: build/<preset>/pack-tool/vellox-pack.exe and
+# vellox-append-info.exe.
 set(VELLOX_WINDOWS_PACK_TOOL ${CMAKE_BINARY_DIR}/pack-tool/vellox-pack.exe)
+set(VELLOX_WINDOWS_APPEND_INFO_TOOL ${CMAKE_BINARY_DIR}/pack-tool/vellox-append-info.exe)
 ExternalProject_Add(vellox_pack_windows
   SOURCE_DIR ${CMAKE_SOURCE_DIR}/tools
   BINARY_DIR ${CMAKE_BINARY_DIR}/pack-tool
   CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
-  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target vellox-pack
+  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target vellox-pack vellox-append-info
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
-  BUILD_BYPRODUCTS ${VELLOX_WINDOWS_PACK_TOOL})
+  BUILD_BYPRODUCTS ${VELLOX_WINDOWS_PACK_TOOL} ${VELLOX_WINDOWS_APPEND_INFO_TOOL})
 
 # cmake --install --prefix <dir>: what packing and signing need on a build
-# machine without this tree, in <dir>/bin: vellox-pack for Linux and for
-# Windows, the stub, vellox-append-info and the signing helper.
+# machine without this tree, in <dir>/bin: the tools for Linux and for
+# Windows, the stub and the signing helpers.
+set(VELLOX_SIGNING_HELPERS ${CMAKE_SOURCE_DIR}/tools/sign_bootstrapper.sh ${CMAKE_SOURCE_DIR}/tools/make_test_certificate.sh)
 install(PROGRAMS ${VELLOX_PACK_TOOL} ${VELLOX_WINDOWS_PACK_TOOL} ${VELLOX_APPEND_INFO_TOOL}
-        ${CMAKE_SOURCE_DIR}/tools/sign_bootstrapper.sh DESTINATION bin)
+        ${VELLOX_WINDOWS_APPEND_INFO_TOOL} ${VELLOX_SIGNING_HELPERS} DESTINATION bin)
 install(TARGETS vellox_stub RUNTIME DESTINATION bin)
+
+# The shipped build also makes the release archives (build/win32/release/).
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  include(${CMAKE_CURRENT_LIST_DIR}/release.cmake)
+endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/signing.cmake)
 

@@ -44,6 +44,14 @@ public:
         exitCode = code;
         return true;
     }
+    bool Resume(std::uint32_t& error) override
+    {
+        if (::ResumeThread(m_hThread.Get()) != static_cast<DWORD>(-1))
+            return true;
+        error = ::GetLastError();
+        return false;
+    }
+    void Terminate(std::uint32_t exitCode) override { ::TerminateProcess(m_hProcess.Get(), exitCode); }
 
 private:
     UniqueHandle m_hProcess;
@@ -60,14 +68,40 @@ void Win32ProcessLauncher::ChangeDirectory(const std::wstring& folder)
     ::_wchdir(folder.c_str());
 }
 
-std::unique_ptr<ChildProcess> Win32ProcessLauncher::Start(const std::wstring& commandLine)
+std::optional<std::vector<std::wstring>> Win32ProcessLauncher::GetEnvironment()
+{
+    wchar_t* block = ::GetEnvironmentStringsW();
+    if (!block)
+        return std::nullopt;
+    std::vector<std::wstring> entries;
+    for (const wchar_t* entry = block; *entry; entry += entries.back().size() + 1)
+        entries.emplace_back(entry);
+    ::FreeEnvironmentStringsW(block);
+    return entries;
+}
+
+std::unique_ptr<ChildProcess> Win32ProcessLauncher::StartSuspended(const std::wstring& commandLine,
+                                                                   const std::vector<std::wstring>* environment)
 {
     // CreateProcessW may write into its command line, so it gets a copy.
     std::wstring writable = commandLine;
+    std::wstring block;
+    DWORD flags = CREATE_SUSPENDED;
+    if (environment) {
+        for (const std::wstring& entry : *environment) {
+            block += entry;
+            block.push_back(L'\0');
+        }
+        // An empty block still needs its two terminators.
+        block.push_back(L'\0');
+        block.push_back(L'\0');
+        flags |= CREATE_UNICODE_ENVIRONMENT;
+    }
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info = {};
-    if (!::CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+    if (!::CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, flags,
+                          environment ? block.data() : nullptr, nullptr, &startup, &info))
         return nullptr;
     return std::make_unique<Win32ChildProcess>(info);
 }

@@ -2,9 +2,11 @@
 
 #include "base/diagnostic_log.h"
 #include "base/status.h"
+#include "launch/installer_environment.h"
 
 std::int32_t RunProgram(const LaunchServices& services, const std::wstring& tempFolder, const std::wstring& runTarget,
-                        const std::wstring& commandLine, std::uint32_t* exitCode, Event& installerShown)
+                        const std::wstring& commandLine, std::uint32_t* exitCode, Event& installerShown,
+                        const std::function<bool()>& folderInPlace)
 {
     constexpr std::uint32_t kPollMilliseconds = 100;
     *exitCode = 0;
@@ -12,6 +14,16 @@ std::int32_t RunProgram(const LaunchServices& services, const std::wstring& temp
 
     const std::wstring childCommandLine = L"\"" + runTarget + L"\" " + commandLine;
     LogMessage("RunProgram program '%s'\n", childCommandLine);
+
+    const std::optional<std::vector<std::wstring>> environment = services.launcher.GetEnvironment();
+    if (!environment) {
+        LogText("RunProgram cannot read the environment\n");
+        return LaunchStatus::kCreateProcessFailed;
+    }
+    std::vector<std::wstring> dropped;
+    const std::vector<std::wstring> installerEnvironment = WithoutProfilerVariables(*environment, dropped);
+    for (const std::wstring& name : dropped)
+        LogMessage("RunProgram removed '%s' from the installer's environment\n", name);
 
     // The installer inherits the folder it was extracted to as its current
     // directory.
@@ -23,7 +35,9 @@ std::int32_t RunProgram(const LaunchServices& services, const std::wstring& temp
         guard.RestoreProcessorMode();
         return LaunchStatus::kWrongProcessorMode;
     }
-    std::unique_ptr<ChildProcess> process = services.launcher.Start(childCommandLine);
+    // Unchanged, the environment is inherited as it is.
+    std::unique_ptr<ChildProcess> process =
+        services.launcher.StartSuspended(childCommandLine, dropped.empty() ? nullptr : &installerEnvironment);
     if (!process) {
         LogText("Run Program returned error\n");
         guard.RestoreProcessorMode();
@@ -31,6 +45,24 @@ std::int32_t RunProgram(const LaunchServices& services, const std::wstring& temp
     }
     // Redirection is off only for the creation itself.
     guard.RestoreProcessorMode();
+    // Whatever happened to the folder's path while the process was made, the
+    // program must not run once it is known.
+    if (!folderInPlace()) {
+        process->Terminate(static_cast<std::uint32_t>(Status::kFail));
+        LogText("RunProgram did not let the installer run: its folder is not where it was\n");
+        return Status::kFail;
+    }
+    // This process owns the foreground (the splash); without leave the
+    // installer's first window would open behind other windows.
+    std::uint32_t foregroundError = 0;
+    if (!services.windows.AllowSetForeground(process->GetProcessId(), foregroundError))
+        LogMessage("AllowSetForegroundWindow failed %ld\n", foregroundError);
+    std::uint32_t resumeError = 0;
+    if (!process->Resume(resumeError)) {
+        process->Terminate(static_cast<std::uint32_t>(Status::kFail));
+        LogMessage("RunProgram cannot resume the installer %ld\n", resumeError);
+        return LaunchStatus::kCreateProcessFailed;
+    }
     // The installer may write to the same log file while it runs.
     CloseLog();
 

@@ -19,6 +19,9 @@ public:
     virtual std::uint32_t GetStyle(WindowHandle window) = 0;
     // GetWindowThreadProcessId.
     virtual std::uint32_t GetOwnerProcessId(WindowHandle window) = 0;
+    // AllowSetForegroundWindow: lets that process take the foreground from
+    // this one. False with the platform's error when refused.
+    virtual bool AllowSetForeground(std::uint32_t processId, std::uint32_t& error) = 0;
 };
 
 // Collects up to capacity accepted windows in enumeration order.

@@ -33,3 +33,11 @@ std::uint32_t Win32WindowSystem::GetOwnerProcessId(WindowHandle window)
     ::GetWindowThreadProcessId(AsWindow(window), &processId);
     return processId;
 }
+
+bool Win32WindowSystem::AllowSetForeground(std::uint32_t processId, std::uint32_t& error)
+{
+    if (::AllowSetForegroundWindow(processId))
+        return true;
+    error = ::GetLastError();
+    return false;
+}

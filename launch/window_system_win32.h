@@ -7,4 +7,5 @@ public:
     void EnumerateTopLevelWindows(const std::function<bool(WindowHandle)>& visit) override;
     std::uint32_t GetStyle(WindowHandle window) override;
     std::uint32_t GetOwnerProcessId(WindowHandle window) override;
+    bool AllowSetForeground(std::uint32_t processId, std::uint32_t& error) override;
 };

@@ -79,6 +79,11 @@ public:
     virtual ~HeldFolder() = default;
 
     virtual FileIdentity Identity() const = 0;
+    // Where the held folder is, as the platform resolves it from the handle
+    // itself (every link on the way resolved; in the "\\?\" form of
+    // GetFinalPathNameByHandleW, no trailing separator). Empty when the
+    // platform cannot say.
+    virtual std::wstring FinalPath() = 0;
     // What the name in this folder is now: a link itself rather than its
     // target where the platform shows links; nullopt when nothing opens.
     virtual std::optional<FileIdentity> IdentityOf(const std::wstring& name) = 0;

@@ -72,7 +72,7 @@ UNICODE_STRING Counted(const std::wstring& text)
 }
 
 // Empty when the platform cannot say.
-std::wstring FinalPath(HANDLE handle)
+std::wstring FinalPathOf(HANDLE handle)
 {
     std::wstring buffer(1024, L'\0');
     const DWORD length =
@@ -196,7 +196,7 @@ NTSTATUS Win32HeldFolder::OpenSelf(ACCESS_MASK access, UniqueFile& self)
 bool Win32HeldFolder::IsRedirected(HANDLE entry, const std::wstring& name)
 {
     if (!m_bFinalPathRead) {
-        m_strFinalPath = FinalPath(m_hFolder.Get());
+        m_strFinalPath = FinalPathOf(m_hFolder.Get());
         if (!m_strFinalPath.empty() && m_strFinalPath.back() != L'\\')
             m_strFinalPath.push_back(L'\\');
         m_bFinalPathRead = true;
@@ -207,7 +207,7 @@ bool Win32HeldFolder::IsRedirected(HANDLE entry, const std::wstring& name)
     // since, or anything once a host process has moved the folder).
     if (m_strFinalPath.empty())
         return false;
-    const std::wstring final = FinalPath(entry);
+    const std::wstring final = FinalPathOf(entry);
     const std::size_t folder = m_strFinalPath.size();
     return final.size() != folder + name.size() || !EqualsNoCase(final.c_str(), m_strFinalPath) ||
            !EqualsNoCase(final.c_str() + folder, name);
@@ -216,6 +216,14 @@ bool Win32HeldFolder::IsRedirected(HANDLE entry, const std::wstring& name)
 FileIdentity Win32HeldFolder::Identity() const
 {
     return m_identity;
+}
+
+std::wstring Win32HeldFolder::FinalPath()
+{
+    std::wstring path = FinalPathOf(m_hFolder.Get());
+    if (path.size() > 1 && path.back() == L'\\')
+        path.pop_back();
+    return path;
 }
 
 std::optional<FileIdentity> Win32HeldFolder::IdentityOf(const std::wstring& name)

@@ -38,6 +38,7 @@ public:
     Win32HeldFolder(const NtFileCalls& nt, UniqueFile folder, const FileIdentity& identity);
 
     FileIdentity Identity() const override;
+    std::wstring FinalPath() override;
     std::optional<FileIdentity> IdentityOf(const std::wstring& name) override;
     std::optional<std::vector<FolderEntry>> List() override;
     std::unique_ptr<HeldFolder> CreateFolder(const std::wstring& name, CreateOutcome& outcome) override;

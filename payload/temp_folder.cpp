@@ -1,6 +1,7 @@
 #include "payload/temp_folder.h"
 
 #include "base/diagnostic_log.h"
+#include "base/long_path.h"
 #include "payload/payload_paths.h"
 #include "payload/temp_folder_access.h"
 
@@ -94,6 +95,25 @@ bool IsTempFolderIntact(FileSystem& files)
         return true;
     LogMessage("Temp folder '%s' is no longer the folder created\n", g_strTempFolder);
     return false;
+}
+
+std::wstring GetStartFolder()
+{
+    HeldFolder* held = g_heldFolders.Root();
+    if (!held || g_strTempFolder.empty())
+        return {};
+    const std::wstring finalPath = held->FinalPath();
+    if (finalPath.empty()) {
+        LogMessage("Temp folder '%s' cannot be located through its handle\n", g_strTempFolder);
+        return {};
+    }
+    // The resolved path runs only through real folders, which cannot be
+    // renamed or replaced while the folder below them is held.
+    std::wstring plain = PlainPathFromFinalPath(finalPath);
+    if (SamePathText(plain, g_strTempFolder))
+        return g_strTempFolder;
+    LogMessage("Temp folder '%s' is reached as '%s'\n", g_strTempFolder, plain);
+    return plain;
 }
 
 const std::wstring& GetBaseFolder()

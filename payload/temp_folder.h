@@ -39,6 +39,13 @@ CHeldFolders& GetHeldFolders();
 // created and holds; otherwise logs that it does not. Nothing may be used
 // through the path when it is false.
 bool IsTempFolderIntact(FileSystem& files);
+// The path to start the installer by and to make its current directory: the
+// held folder's place as the platform resolves it from the handle, so that no
+// link on the way can be re-pointed to somewhere else. It is the formed path
+// itself when that names the folder directly (case aside), otherwise the
+// resolved one, which the log then gives. Empty, with a line in the log, when
+// the platform cannot say where the folder is.
+std::wstring GetStartFolder();
 // Deletes the payload files named in the list, then the whole folder, all
 // through the folders held; 0. E_FAIL, deleting nothing, when the path no
 // longer names the folder created.

@@ -2,6 +2,8 @@
 
 #include "stub_resources.h"
 
+#include "base/text.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -38,6 +40,18 @@ void CheckText(const std::string& key, const std::string& value, bool forbidQuot
     }
 }
 
+constexpr const wchar_t* kProcessorModes[] = {L"x86", L"x64", L"x32Only", L"Any"};
+
+// The text as the bootstrapper's comparisons see it: values outside ASCII
+// cannot match any name or digit, so one stand-in serves for them all.
+std::wstring Wide(const std::string& text)
+{
+    std::wstring wide;
+    for (const unsigned char c : text)
+        wide.push_back(c < 0x80 ? static_cast<wchar_t>(c) : L'?');
+    return wide;
+}
+
 }  // namespace
 
 bool IsBuildConfigKey(const std::string& key)
@@ -56,16 +70,10 @@ void SetBuildConfigValue(BuildConfig& config, const std::string& key, const std:
         CheckText(key, value, true);
         config.programName = value;
     } else if (key == "processor-mode") {
-        if (value != "x86" && value != "x64" && value != "x32Only" && value != "Any")
-            throw UsageError("processor-mode must be x86, x64, x32Only or Any, not '" + value + "'");
         config.processorMode = value;
     } else if (key == "required-mb") {
-        if (!IsDecimal(value, false, 0, 2147483647))
-            throw UsageError("required-mb must be a whole number from 0 to 2147483647, not '" + value + "'");
         config.requiredMb = value;
     } else if (key == "admin-check") {
-        if (value != "0" && value != "1")
-            throw UsageError("admin-check must be 0 or 1, not '" + value + "'");
         config.adminCheck = value;
     } else if (key == "compression") {
         if (value != "mszip" && value != "none")
@@ -83,15 +91,35 @@ void SetBuildConfigValue(BuildConfig& config, const std::string& key, const std:
                 current.push_back(c);
             }
         }
-        const bool valid = levels.size() == 7 && std::all_of(levels.begin(), levels.end(), [](const std::string& level) {
-                               return level == "-" || IsDecimal(level, true, -2147483648LL, 2147483647LL);
-                           });
-        if (!valid)
+        if (levels.size() != 7)
             throw UsageError("net-levels must be seven levels (whole numbers, or - for none), not '" + value + "'");
         std::copy(levels.begin(), levels.end(), config.netLevels.begin());
     } else {
         throw UsageError("unknown configuration key '" + key + "'");
     }
+}
+
+void CheckBuildConfig(const BuildConfig& config)
+{
+    if (config.allowAnyConfig)
+        return;
+    const std::wstring mode = Wide(config.processorMode);
+    const bool known = std::any_of(std::begin(kProcessorModes), std::end(kProcessorModes),
+                                   [&](const wchar_t* name) { return EqualsNoCase(mode, name); });
+    if (!known)
+        throw UsageError("processor-mode must be x86, x64, x32Only or Any (in any letter case), not '" +
+                         config.processorMode + "': the bootstrapper would treat it as Any");
+    if (!IsDecimal(config.requiredMb, false, 0, 2147483647))
+        throw UsageError("required-mb must be a whole number from 0 to 2147483647, not '" + config.requiredMb +
+                         "': the bootstrapper would read it as " + std::to_string(ParseLong(Wide(config.requiredMb))));
+    for (const std::string& level : config.netLevels) {
+        if (level != "-" && !IsDecimal(level, true, -2147483648LL, 2147483647LL))
+            throw UsageError("net-levels must be seven levels (whole numbers, or - for none), not '" + level +
+                             "': the bootstrapper would read it as " + std::to_string(ParseLong(Wide(level))));
+    }
+    if (config.adminCheck != "0" && config.adminCheck != "1")
+        throw UsageError("admin-check must be 0 or 1, not '" + config.adminCheck +
+                         "': the bootstrapper keeps the administrator check on for anything but exactly 0");
 }
 
 std::map<std::uint16_t, std::u16string> BuildConfigStrings(const BuildConfig& config)

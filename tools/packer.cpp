@@ -2,9 +2,11 @@
 
 #include "cabinet_writer.h"
 #include "information_block.h"
+#include "pack_options.h"
 #include "pe_resources.h"
 #include "signed_image.h"
 #include "stub_resources.h"
+#include "write_beside.h"
 
 #include <algorithm>
 #include <fstream>
@@ -43,18 +45,12 @@ bool IsPathKey(const std::string& key)
 // Options that take no value on the command line.
 bool IsFlagKey(const std::string& key)
 {
-    return key == "no-manifest" || key == "allow-unsafe-names";
-}
-
-// Options that may be given more than once; lists in the file.
-bool IsListKey(const std::string& key)
-{
-    return key == "entry" || key == "named";
+    return key == "no-manifest" || key == "allow-unsafe-names" || key == "allow-any-config";
 }
 
 bool IsKnownKey(const std::string& key)
 {
-    return IsPathKey(key) || IsFlagKey(key) || IsListKey(key) || key == "program" || IsBuildConfigKey(key);
+    return IsPackOption(key);
 }
 
 bool FlagValue(const std::string& key, const std::string& value)
@@ -83,6 +79,8 @@ void SetValue(PackRequest& request, const std::string& key, const std::string& v
         request.noManifest = FlagValue(key, value);
     else if (key == "allow-unsafe-names")
         request.allowUnsafeNames = FlagValue(key, value);
+    else if (key == "allow-any-config")
+        request.config.allowAnyConfig = FlagValue(key, value);
     else if (key == "program")
         request.program = value;
     else if (key == "entry") {
@@ -177,13 +175,6 @@ PayloadLayout MakeLayout(const PackRequest& request)
     if (!request.payloadDir.empty()) {
         if (request.program.empty())
             throw UsageError("--payload-dir needs --program");
-        if (!fs::is_directory(request.payloadDir))
-            throw ToolError("payload folder not found: " + request.payloadDir.string());
-        bool any = false;
-        for (const auto& item : fs::recursive_directory_iterator(request.payloadDir))
-            any = any || item.is_regular_file();
-        if (!any)
-            throw ToolError("the payload is empty: no file in " + request.payloadDir.string());
         layout = LayoutFromFolder(request.payloadDir, request.program);
     } else {
         layout.entries = request.entries;
@@ -286,6 +277,7 @@ PackRequest ParsePackArguments(const std::vector<std::string>& arguments)
         throw UsageError("--output is required");
     if (request.stub.empty())
         throw UsageError("--stub is required");
+    CheckBuildConfig(request.config);
     return request;
 }
 
@@ -352,33 +344,54 @@ std::string PackBootstrapper(const PackRequest& request, std::uint32_t timestamp
     return image;
 }
 
-void WriteBeside(const fs::path& path, const std::string& bytes)
+namespace {
+
+enum class Request { Pack, Help, Version };
+
+// --help, -h or --version where an option stands, before anything else is
+// checked: they answer even beside a command line that is wrong otherwise.
+Request AskedFor(const std::vector<std::string>& arguments)
 {
-    const fs::path temporary = path.string() + ".pack-tmp";
-    try {
-        {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-            if (!out.flush())
-                throw ToolError("cannot write " + temporary.string());
-        }
-        fs::rename(temporary, path);
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--help" || argument == "-h")
+            return Request::Help;
+        if (argument == "--version")
+            return Request::Version;
+        if (!argument.starts_with("--"))
+            break;
+        if (!IsFlagKey(argument.substr(2)))
+            ++i;  // its value
     }
+    return Request::Pack;
 }
 
-int RunPack(const std::vector<std::string>& arguments, const char* sourceDateEpoch, std::ostream& error)
+}  // namespace
+
+int RunPack(const std::vector<std::string>& arguments, const char* sourceDateEpoch, std::ostream& out,
+            std::ostream& error)
 {
+    switch (AskedFor(arguments)) {
+    case Request::Help:
+        out << PackHelp();
+        return 0;
+    case Request::Version:
+        out << ToolVersion("vellox-pack") << "\n";
+        return 0;
+    case Request::Pack:
+        break;
+    }
+    if (arguments.empty()) {
+        error << PackUsage();
+        return 2;
+    }
     try {
         const PackRequest request = ParsePackArguments(arguments);
         const std::uint32_t timestamp = PackTimestamp(sourceDateEpoch);
-        WriteBeside(request.output, PackBootstrapper(request, timestamp));
+        WriteBeside(request.output, PackBootstrapper(request, timestamp), ".pack-tmp");
         return 0;
     } catch (const UsageError& failure) {
-        error << "vellox-pack: " << failure.what() << "\n";
+        error << "vellox-pack: " << failure.what() << "\n" << PackUsage();
         return 2;
     } catch (const std::exception& failure) {
         error << "vellox-pack: " << failure.what() << "\n";

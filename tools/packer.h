@@ -45,12 +45,10 @@ std::uint32_t PackTimestamp(const char* sourceDateEpoch);
 // The packed bootstrapper's bytes. Throws ToolError for bad input.
 std::string PackBootstrapper(const PackRequest& request, std::uint32_t timestamp);
 
-// Writes bytes beside path and renames the file over it, so that a failure
-// never leaves a half-written output.
-void WriteBeside(const std::filesystem::path& path, const std::string& bytes);
-
-// The whole tool: 0 on success, 2 for a usage error, 1 for bad input; the
-// message goes to error.
-int RunPack(const std::vector<std::string>& arguments, const char* sourceDateEpoch, std::ostream& error);
+// The whole tool: 0 on success and for --help and --version (their text to
+// out), 2 for a usage error (the message and the usage line to error), 1
+// for bad input (one line to error).
+int RunPack(const std::vector<std::string>& arguments, const char* sourceDateEpoch, std::ostream& out,
+            std::ostream& error);
 
 }  // namespace payload_tool

@@ -1,6 +1,7 @@
 #include "payload_script.h"
 
 #include "payload/payload_paths.h"
+#include "payload_names.h"
 
 #include <algorithm>
 #include <cctype>
@@ -91,16 +92,29 @@ PayloadLayout LayoutFromFolder(const fs::path& folder, const std::string& progra
         throw ToolError("payload folder not found: " + folder.string());
     std::vector<std::string> names;
     for (const auto& item : fs::recursive_directory_iterator(folder)) {
-        if (!item.is_regular_file())
-            continue;
-        std::string name = fs::relative(item.path(), folder).generic_string();
+        // Lexically: a linked file keeps the name it has in the folder.
+        std::string name = item.path().lexically_relative(folder).generic_string();
         std::replace(name.begin(), name.end(), '/', '\\');
+        // Links to files are packed as the files they lead to. A linked
+        // sub-folder is not followed (it may lead back up the tree or out of
+        // it), and is refused rather than left out without a word, as is
+        // anything else that is neither a file nor a folder.
+        if (item.is_symlink() && item.is_directory())
+            throw ToolError("payload sub-folder is a symbolic link, which is not followed (copy the folder in "
+                            "instead): " + name);
+        if (item.is_directory())
+            continue;
+        if (!item.is_regular_file())
+            throw ToolError("payload item is neither a file nor a folder (a broken link, a device or a pipe): " +
+                            name);
         for (const unsigned char c : name) {
             if (c >= 0x80 || c < 0x20 || c == '*')
                 throw ToolError("payload file name must be printable ASCII without '*': " + name);
         }
         names.push_back(name);
     }
+    if (names.empty())
+        throw ToolError("the payload is empty: no file in " + folder.string());
     std::sort(names.begin(), names.end());
 
     std::set<std::string> lowered;
@@ -138,6 +152,7 @@ PayloadLayout LayoutFromFolder(const fs::path& folder, const std::string& progra
 void CheckManifestNames(const PayloadLayout& layout)
 {
     std::set<std::string> lowered;
+    std::vector<std::string> names;
     for (const auto& entry : layout.entries) {
         if (!entry.manifestName)
             continue;
@@ -149,9 +164,19 @@ void CheckManifestNames(const PayloadLayout& layout)
         if (!layout.allowUnsafeNames && !IsSafePayloadName(std::wstring(name.begin(), name.end())))
             throw ToolError("payload file name would leave the temporary folder (absolute, drive, '.', '..' or empty "
                             "part): " + name);
+        if (!layout.allowUnsafeNames) {
+            if (const auto problem = WindowsNameProblem(name))
+                throw ToolError("payload file name " + name + " " + *problem);
+        }
         if (!lowered.insert(Lower(name)).second)
             throw ToolError("two payload files differ only in letter case (both are written lower-cased): " + name);
+        names.push_back(name);
     }
+    if (layout.allowUnsafeNames)
+        return;
+    if (const auto clash = FindShortAliasClash(names))
+        throw ToolError("payload file name " + clash->first + " can be the short (8.3) name Windows gives " +
+                        clash->second + ", so one file could be written over the other");
 }
 
 std::string BuildManifest(const PayloadLayout& layout)

@@ -43,7 +43,9 @@ NamedResource ParseNamed(const std::string& text);
 
 // Every file under the folder, with ids from 102 upwards: the program first
 // (so it has the lowest id and becomes the run target), then the others in
-// path order. Names are relative paths with backslashes. Refuses names the
+// path order. Names are relative paths with backslashes. Links to files are
+// followed; a linked sub-folder, a broken link or any other item that is
+// neither file nor folder is refused, as are an empty folder, names the
 // bootstrapper would not write faithfully (non-ASCII, "*", case twins) and a
 // program name without ".exe" after its first character.
 PayloadLayout LayoutFromFolder(const std::filesystem::path& folder, const std::string& program);
@@ -51,8 +53,11 @@ PayloadLayout LayoutFromFolder(const std::filesystem::path& folder, const std::s
 // Refuses manifest names the bootstrapper would refuse or not write
 // faithfully: names that leave the temporary folder (IsSafePayloadName),
 // characters outside printable ASCII (the manifest is read in the machine's
-// ANSI code page), '*', and two names that differ only in letter case.
-// With allowUnsafeNames the first rule is not applied.
+// ANSI code page), '*', names Windows cannot hold as given
+// (WindowsNameProblem), two names that differ only in letter case, and a name
+// that can be the short alias of another (FindShortAliasClash). With
+// allowUnsafeNames only the character and letter-case rules are applied, so
+// that the bootstrapper's own tests can carry names it must cope with.
 void CheckManifestNames(const PayloadLayout& layout);
 
 // The manifest's bytes: id*name*size triples joined by "*", in entry order.

@@ -8,7 +8,15 @@
 # Add an information block only with tools that keep the signature valid
 # (they place it inside the certificate table); anything appended after
 # signing breaks the signature.
+# Needs osslsigncode. Exit code 0 when signed, 1 when signing failed, 2 for a
+# bad command line.
 set -euo pipefail
+usage="usage: sign_bootstrapper.sh --cert <cert.pem> --key <key.pem> [--name <text>] [--url <link>] <in.exe> <out.exe>"
+if [ $# -eq 1 ] && { [ "$1" = --help ] || [ "$1" = -h ]; }; then
+  echo "$usage"
+  echo "Signs a finished bootstrapper (Authenticode, SHA-256) with osslsigncode; the name is forwarded as TW_I."
+  exit 0
+fi
 cert= key= name= url=
 while [ $# -gt 2 ]; do
   case "$1" in
@@ -16,12 +24,16 @@ while [ $# -gt 2 ]; do
   --key) key=$2; shift 2 ;;
   --name) name=$2; shift 2 ;;
   --url) url=$2; shift 2 ;;
-  *) echo "sign_bootstrapper.sh: unknown option $1" >&2; exit 2 ;;
+  *) echo "sign_bootstrapper.sh: unknown option $1" >&2; echo "$usage" >&2; exit 2 ;;
   esac
 done
 if [ $# -ne 2 ] || [ -z "$cert" ] || [ -z "$key" ]; then
-  echo "usage: sign_bootstrapper.sh --cert <cert.pem> --key <key.pem> [--name <text>] [--url <link>] <in.exe> <out.exe>" >&2
+  echo "$usage" >&2
   exit 2
+fi
+if ! command -v osslsigncode >/dev/null; then
+  echo "sign_bootstrapper.sh: osslsigncode is not installed (Debian: apt-get install osslsigncode)" >&2
+  exit 1
 fi
 args=(sign -certs "$cert" -key "$key" -h sha256)
 [ -n "$name" ] && args+=(-n "$name")

@@ -4,20 +4,43 @@
 // A signed bootstrapper stays signed: the block becomes an unauthenticated
 // attribute of its signature (sign first, then add the block).
 #include "information_block.h"
+#include "pack_options.h"
 #include "payload_script.h"
 #include "signed_image.h"
+#include "write_beside.h"
 
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 
+namespace {
+
+const char* const kUsage = "usage: vellox-append-info BOOTSTRAPPER.exe INFORMATION-FILE\n"
+                           "       vellox-append-info --help | --version\n";
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     using namespace payload_tool;
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (argc == 2 && (first == "--help" || first == "-h")) {
+        std::cout << kUsage
+                  << "Adds the information file (1 to 4106 bytes, without \"MRDC\") to the bootstrapper as its\n"
+                     "information block, which it copies to info.xml beside its payload. A signed bootstrapper\n"
+                     "stays signed: sign first, then add the block. Exit code 0 when added, 1 for bad input,\n"
+                     "2 for a bad command line.\n";
+        return 0;
+    }
+    if (argc == 2 && first == "--version") {
+        std::cout << ToolVersion("vellox-append-info") << "\n";
+        return 0;
+    }
+    if (argc != 3 || first.starts_with("-")) {
+        std::cerr << kUsage;
+        return 2;
+    }
     try {
-        if (argc != 3)
-            throw ToolError("usage: vellox-append-info <bootstrapper.exe> <information file>");
         std::ifstream in(argv[2], std::ios::binary);
         if (!in)
             throw ToolError(std::string("cannot read ") + argv[2]);
@@ -31,15 +54,7 @@ int main(int argc, char** argv)
         const std::string result = AddInformationBlock(image, block);
         // Written beside and renamed over, so that a failed write never leaves
         // a half-written bootstrapper.
-        const std::filesystem::path target(argv[1]);
-        const std::filesystem::path temporary = target.string() + ".info-tmp";
-        {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            out.write(result.data(), static_cast<std::streamsize>(result.size()));
-            if (!out.flush())
-                throw ToolError("cannot write " + temporary.string());
-        }
-        std::filesystem::rename(temporary, target);
+        WriteBeside(argv[1], result, ".info-tmp");
         return 0;
     } catch (const std::exception& error) {
         std::cerr << "vellox-append-info: " << error.what() << "\n";

@@ -1,9 +1,5 @@
-// Makes a bootstrapper from the stub, a payload and a build configuration:
-//   vellox-pack --stub vellox-stub.exe --output setup.exe
-//               ( --payload-dir <dir> --program <name> | --entry id|name|source|size ... )
-//               [--config <file.toml>] [--product-name text] [--processor-mode x86|x64|x32Only|Any]
-//               [--required-mb n] [--net-levels "l1 ... l7"] [--admin-check 0|1]
-//               [--program-name text] [--compression mszip|none] [--icon <file.ico>] [--info-block <file>]
+// Makes a bootstrapper from the stub, a payload and a build configuration;
+// vellox-pack --help lists the options (pack_options.cpp).
 // Exit code 0, 1 for bad input, 2 for a bad command line or configuration.
 #include "packer.h"
 
@@ -13,5 +9,5 @@
 int main(int argc, char** argv)
 {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    return payload_tool::RunPack(arguments, std::getenv("SOURCE_DATE_EPOCH"), std::cerr);
+    return payload_tool::RunPack(arguments, std::getenv("SOURCE_DATE_EPOCH"), std::cout, std::cerr);
 }

@@ -2,8 +2,9 @@
 //   vellox-picture <picture.bmp> <picture.cab>
 // Exit code 0, 1 for a file it cannot read, convert or write.
 #include "cabinet_writer.h"
-#include "packer.h"
+#include "payload_script.h"
 #include "picture_cabinet.h"
+#include "write_beside.h"
 
 #include <fstream>
 #include <iostream>
@@ -20,7 +21,8 @@ int main(int argc, char** argv)
         const std::string bmp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         if (!in && !in.eof())
             throw payload_tool::ToolError("cannot read " + std::string(argv[1]));
-        payload_tool::WriteBeside(argv[2], payload_tool::WriteCabinet(payload_tool::PackedBitmapOf(bmp), "picture.dib"));
+        payload_tool::WriteBeside(argv[2], payload_tool::WriteCabinet(payload_tool::PackedBitmapOf(bmp), "picture.dib"),
+                                 ".picture-");
         return 0;
     } catch (const std::exception& failure) {
         std::cerr << "vellox-picture: " << argv[1] << ": " << failure.what() << "\n";

@@ -2,15 +2,8 @@
 
 #include "base/format.h"
 #include "base/string_table.h"
+#include "base/version.h"
 #include "ui/report_message.h"
-
-namespace {
-
-// The version the about box shows, whatever the executable's own version
-// resource says.
-constexpr int kVersion[] = {1, 8, 2, 615};
-
-}  // namespace
 
 MessageDialogButtons ButtonsForForm(bool question)
 {
@@ -39,8 +32,8 @@ std::wstring AboutTitle(const StringTable& strings)
 
 std::wstring AboutVersionLine(const StringTable& strings)
 {
-    return Format(strings.Load(MessageId::kAboutVersion), strings.Load(StringId::kProductName), kVersion[0],
-                  kVersion[1], kVersion[2], kVersion[3]);
+    return Format(strings.Load(MessageId::kAboutVersion), strings.Load(StringId::kProductName), kVelloxVersion[0],
+                  kVelloxVersion[1], kVelloxVersion[2], kVelloxVersion[3]);
 }
 
 IconPosition CentredIconPosition(int clientWidth, int clientHeight, int iconWidth, int iconHeight)

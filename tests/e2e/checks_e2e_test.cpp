@@ -141,6 +141,8 @@ TEST_F(ChecksE2eTest, AdministratorCheckFollowsTheBuildsSwitch)
         {"administrator", Product(), false, 0},
         {"standard user", Product(), true, kNotAdministrator},
         {"standard user, switch 0", Variant("vellox_no_admin_check"), true, 0},
+        // Only exactly "0" switches the check off.
+        {"standard user, switch 00", Variant("vellox_admin_check_00"), true, kNotAdministrator},
     };
     for (const auto& c : cases) {
         const RunResult result = c.standardUser ? RunSilentAsStandardUser(c.exe) : RunSilent(c.exe);

@@ -4,29 +4,20 @@
 // view and a Framework 4 in the 64-bit view only. Each 32-bit process costs
 // about a minute under user-mode emulation: every run here checks as much
 // as it can, and runs that need not wait for each other run side by side.
+#include "dialog_driver_run.h"
 #include "realistic_payload.h"
 #include "signing.h"
 #include "wine_harness.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <future>
-#include <thread>
 
 namespace e2e {
 namespace {
 
 constexpr unsigned kTimeoutMs = 600000;
 constexpr const char* kZeroGuid = "{00000000-0000-0000-0000-000000000000}";
-
-std::string Trimmed(std::string text)
-{
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    return text;
-}
 
 // What the fake installer wrote down about itself.
 struct Record {
@@ -240,45 +231,18 @@ TEST_F(I686E2eTest, X32OnlyIsRefusedOnWow64WithTheProcessorModeReport)
     fs::create_directories(base);
     const fs::path log = Dir() / "setup.log";
     const fs::path record = Dir() / "record.txt";
-    const fs::path commandFile = Dir() / "ui-command.txt";
-    const fs::path resultFile = Dir() / "ui-result.txt";
-    const fs::path shotFile = Dir() / "ui-result.txt.shot";
     const fs::path shots = WorkDir() / "screenshots";
-    fs::create_directories(shots);
-    WriteFile(commandFile, "\"" + WinPath(SignedVariant("vellox_x32only_mode")) + "\" log " + WinPath(log) + " temp " +
-                               WinPath(base) + "\n");
-    const std::string display = Trimmed(ReadFile(WorkDir() / "display"));
-    const std::string command =
-        "cd " + Quote(Dir().string()) + " && WINEPREFIX=" + Quote(Prefix().string()) +
-        " WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' DISPLAY=" + Quote(display) +
-        " VELLOX_FAKE_RECORD=" + Quote(WinPath(record)) + " timeout " + std::to_string(kTimeoutMs / 1000 + 60) +
-        " /usr/lib/wine/wine64 " + Quote((Win64Dir() / "tests" / "ui_preview" / "dialog_driver.exe").string()) + " " +
-        Quote(WinPath(commandFile)) + " " + Quote(WinPath(resultFile)) + " " + std::to_string(kTimeoutMs) +
-        " waitfor:1000 shot:i686-report-processor-mode press:2 >" + Quote((Dir() / "ui-driver.out").string()) +
-        " 2>&1 </dev/null";
+    const DialogDriverRun driver = RunDialogDriver(
+        Dir(), "",
+        {.commandLine = "\"" + WinPath(SignedVariant("vellox_x32only_mode")) + "\" log " + WinPath(log) + " temp " +
+                        WinPath(base),
+         .steps = {"waitfor:1000", "shot:i686-report-processor-mode", "press:2"},
+         .timeoutMs = kTimeoutMs,
+         .prefix = Prefix(),
+         .environment = "VELLOX_FAKE_RECORD=" + Quote(WinPath(record)),
+         .shots = shots});
 
-    std::atomic<bool> done = false;
-    std::thread driver([&] {
-        [[maybe_unused]] const int status = std::system(command.c_str());
-        done = true;
-    });
-    bool photographed = false;
-    while (!done) {
-        if (fs::exists(shotFile)) {
-            const std::string name = Trimmed(ReadFile(shotFile));
-            const fs::path full = shots / (name + ".full.png");
-            const std::string shot = "DISPLAY=" + Quote(display) + " import -window root " + Quote(full.string()) +
-                                     " && convert " + Quote(full.string()) + " -trim +repage " +
-                                     Quote((shots / (name + ".png")).string());
-            EXPECT_EQ(std::system(shot.c_str()), 0) << "screenshot " << name;
-            photographed = true;
-            fs::remove(shotFile);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    driver.join();
-
-    const std::string raw = ReadFile(resultFile);
+    const std::string raw = driver.result;
     const std::string message = "Corvane failed to switch into processor mode (x32Only)";
     EXPECT_EQ(raw.find("failed="), std::string::npos) << raw;
     EXPECT_NE(raw.find("dialog=Corvane\n"), std::string::npos) << raw;
@@ -287,7 +251,7 @@ TEST_F(I686E2eTest, X32OnlyIsRefusedOnWow64WithTheProcessorModeReport)
         return l.starts_with("control=1000|") && l.ends_with("|1|" + message);
     })) << raw;
     EXPECT_NE(raw.find("exit=" + std::to_string(0x80004004u) + "\n"), std::string::npos) << raw;
-    EXPECT_TRUE(photographed);
+    EXPECT_EQ(driver.photographs, std::vector<std::string>{"i686-report-processor-mode"});
     EXPECT_TRUE(fs::exists(shots / "i686-report-processor-mode.png"));
 
     const Log written(log);

@@ -147,17 +147,33 @@ TEST_F(LaunchE2eTest, PayloadWithoutAProgramFailsToStart)
 TEST_F(LaunchE2eTest, ProcessorModeThatDoesNotFitStartsNothing)
 {
     // The x86_64 build runs without WOW64, i.e. as on 32-bit Windows, where
-    // an installer that needs 64-bit Windows is refused.
-    const RunResult result = RunSilent(SignedVariant("vellox_x64_mode"));
-    ASSERT_EQ(result.exitCode, std::optional<std::uint32_t>(0x80004004u)) << result.raw << ReadFile(LogPath());
-    EXPECT_FALSE(fs::exists(RecordPath()));
-    const long type = IndexOf("ProgramType 'x64'");
+    // an installer that needs 64-bit Windows is refused. The mode's letter
+    // case does not matter.
+    for (const auto& [variant, mode] : {std::pair{"vellox_x64_mode", "x64"}, std::pair{"vellox_upper_x64_mode", "X64"}}) {
+        fs::remove(LogPath());
+        const RunResult result = RunSilent(SignedVariant(variant));
+        ASSERT_EQ(result.exitCode, std::optional<std::uint32_t>(0x80004004u)) << variant << result.raw
+                                                                            << ReadFile(LogPath());
+        EXPECT_FALSE(fs::exists(RecordPath())) << variant;
+        const long type = IndexOf(std::string("ProgramType '") + mode + "'");
+        EXPECT_GE(type, 0) << ReadFile(LogPath());
+        EXPECT_EQ(IndexOf("Swapping to x64"), type + 1) << variant;
+        EXPECT_EQ(IndexOf("Incorrect processor mode with installation type"), type + 2) << variant;
+        EXPECT_EQ(IndexOf("Run Program, Failed to set processor mode"), type + 3) << variant;
+        // The message names the mode as the build gives it.
+        EXPECT_GE(IndexOf(std::string("Corvane failed to switch into processor mode (") + mode + ")"), 0) << variant;
+        EXPECT_TRUE(BaseIsEmpty()) << variant;
+    }
+}
+
+TEST_F(LaunchE2eTest, ModeTextNamingNoModeRunsAsAny)
+{
+    const RunResult result = RunSilent(SignedVariant("vellox_amd64_mode"));
+    ASSERT_EQ(result.exitCode, std::optional<std::uint32_t>(0u)) << result.raw << ReadFile(LogPath());
+    const long type = IndexOf("ProgramType 'amd64'");
     EXPECT_GE(type, 0) << ReadFile(LogPath());
-    EXPECT_EQ(IndexOf("Swapping to x64"), type + 1);
-    EXPECT_EQ(IndexOf("Incorrect processor mode with installation type"), type + 2);
-    EXPECT_EQ(IndexOf("Run Program, Failed to set processor mode"), type + 3);
-    EXPECT_GE(IndexOf("Corvane failed to switch into processor mode (x64)"), 0);
-    EXPECT_TRUE(BaseIsEmpty());
+    EXPECT_EQ(IndexOf("Staying on Any"), type + 1) << ReadFile(LogPath());
+    EXPECT_TRUE(fs::exists(RecordPath()));
 }
 
 }  // namespace

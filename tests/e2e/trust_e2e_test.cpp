@@ -89,6 +89,35 @@ protected:
         EXPECT_EQ(failure, "");
         return signedExe;
     }
+
+    // Adds information as exe's information block with the host's
+    // vellox-append-info; whether the tool succeeded.
+    bool AppendInformation(const fs::path& exe, const std::string& information)
+    {
+        WriteFile(Dir() / "information.xml", information);
+        const std::string tool = (Win64Dir() / "host-tools" / "vellox-append-info").string();
+        return std::system((Quote(tool) + " " + Quote(exe.string()) + " " + Quote((Dir() / "information.xml").string()))
+                               .c_str()) == 0;
+    }
+
+    // After a run of exe that verified its signature: the log names the file
+    // as read and its signer, and shows the information block, which was
+    // written once, as info.xml, under base.
+    void ExpectVerifiedAndInformationWritten(const fs::path& exe, const std::string& information, const fs::path& base)
+    {
+        EXPECT_TRUE(HasLine("Digital verification: 'The file \"" + WinPath(exe) +
+                            "\" is signed and the signature was verified."))
+            << ReadFile(LogPath());
+        EXPECT_TRUE(HasLine("Digital verification: SubjectName 'Vellox Test Signer'"));
+        EXPECT_TRUE(HasLineStartingWith("Found embedded information '" + information + "'")) << ReadFile(LogPath());
+        std::vector<fs::path> written;
+        for (const fs::path& file : FilesUnder(base)) {
+            if (file.filename() == "info.xml")
+                written.push_back(file);
+        }
+        ASSERT_EQ(written.size(), 1u) << ReadFile(LogPath());
+        EXPECT_EQ(ReadFile(written[0]), information);
+    }
 };
 
 TEST_F(TrustE2eTest, SignedFileVerifiesLogsItsSignerAndForwardsTheProgramName)
@@ -204,9 +233,7 @@ TEST_F(TrustE2eTest, InformationBlockAddedAfterSigningKeepsTheSignatureAndIsWrit
 {
     const fs::path exe = SignedWithProgramName();
     const std::string information = "<info product=\"Corvane\">signed block</info>";
-    WriteFile(Dir() / "information.xml", information);
-    const std::string tool = (Win64Dir() / "host-tools" / "vellox-append-info").string();
-    ASSERT_EQ(std::system(("'" + tool + "' '" + exe.string() + "' '" + (Dir() / "information.xml").string() + "'").c_str()), 0);
+    ASSERT_TRUE(AppendInformation(exe, information));
     const std::string bytes = ReadFile(exe);
     ASSERT_EQ(bytes.substr(bytes.size() - 6 - information.size() - 4, 4), "MRDC");
 
@@ -219,19 +246,7 @@ TEST_F(TrustE2eTest, InformationBlockAddedAfterSigningKeepsTheSignatureAndIsWrit
                                  {.timeoutMs = 30000});
     ASSERT_TRUE(result.exitCode.has_value()) << result.raw;
     EXPECT_NE(*result.exitCode, kNoSignature);
-    EXPECT_TRUE(HasLine("Digital verification: 'The file \"" + WinPath(exe) +
-                        "\" is signed and the signature was verified."))
-        << ReadFile(LogPath());
-    EXPECT_TRUE(HasLine("Digital verification: SubjectName 'Vellox Test Signer'"));
-    EXPECT_TRUE(HasLineStartingWith("Found embedded information '" + information + "'")) << ReadFile(LogPath());
-
-    std::vector<fs::path> written;
-    for (const auto& entry : fs::recursive_directory_iterator(base)) {
-        if (entry.path().filename() == "info.xml")
-            written.push_back(entry.path());
-    }
-    ASSERT_EQ(written.size(), 1u) << ReadFile(LogPath());
-    EXPECT_EQ(ReadFile(written[0]), information);
+    ExpectVerifiedAndInformationWritten(exe, information, base);
 }
 
 // A path of 260 characters or more was once read cut short, so the checks
@@ -282,11 +297,7 @@ TEST_F(TrustE2eTest, SignedFileWithALongPathVerifiesAndItsSignerAndInformationBl
     const fs::path exe = folder / "setup.exe.with-a-long-name.exe";
     fs::copy_file(SignedWithProgramName(), exe);
     const std::string information = "<info product=\"Corvane\">long path</info>";
-    WriteFile(Dir() / "information.xml", information);
-    const std::string tool = (Win64Dir() / "host-tools" / "vellox-append-info").string();
-    ASSERT_EQ(std::system((Quote(tool) + " " + Quote(exe.string()) + " " + Quote((Dir() / "information.xml").string()))
-                              .c_str()),
-              0);
+    ASSERT_TRUE(AppendInformation(exe, information));
     ASSERT_GT(WinPath(exe).size(), 259u);
     ASSERT_FALSE(fs::exists(folder / "setup.exe"));
 
@@ -297,18 +308,7 @@ TEST_F(TrustE2eTest, SignedFileWithALongPathVerifiesAndItsSignerAndInformationBl
     ASSERT_TRUE(result.exitCode.has_value()) << result.raw;
     EXPECT_EQ(*result.exitCode, 0u) << std::hex << *result.exitCode << "\n" << ReadFile(LogPath());
     // The log names the path as read, whole.
-    EXPECT_TRUE(HasLine("Digital verification: 'The file \"" + WinPath(exe) +
-                        "\" is signed and the signature was verified."))
-        << ReadFile(LogPath());
-    EXPECT_TRUE(HasLine("Digital verification: SubjectName 'Vellox Test Signer'"));
-    EXPECT_TRUE(HasLineStartingWith("Found embedded information '" + information + "'")) << ReadFile(LogPath());
-    std::vector<fs::path> written;
-    for (const fs::path& file : FilesUnder(base)) {
-        if (file.filename() == "info.xml")
-            written.push_back(file);
-    }
-    ASSERT_EQ(written.size(), 1u) << ReadFile(LogPath());
-    EXPECT_EQ(ReadFile(written[0]), information);
+    ExpectVerifiedAndInformationWritten(exe, information, base);
 }
 
 }  // namespace

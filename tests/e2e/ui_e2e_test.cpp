@@ -3,26 +3,17 @@
 // splash. The preview program shows each dialog on its own; the real
 // executable shows its report for a bad command line. Every dialog is
 // photographed into <work>/screenshots.
+#include "dialog_driver_run.h"
 #include "signing.h"
 #include "wine_harness.h"
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 namespace e2e {
 namespace {
 
 const char* const kWineServer = "/usr/lib/wine/wineserver";
-
-std::string Trimmed(std::string text)
-{
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    return text;
-}
 
 struct Control {
     int id = 0;
@@ -148,48 +139,18 @@ protected:
                 unsigned timeoutMs = 30000, const fs::path& prefix = {}, const std::string& environment = {})
     {
         static int counter = 0;
-        const std::string id = std::to_string(++counter);
-        const fs::path commandFile = Dir() / ("ui-command" + id + ".txt");
-        const fs::path resultFile = Dir() / ("ui-result" + id + ".txt");
-        const fs::path shotFile = Dir() / ("ui-result" + id + ".txt.shot");
-        WriteFile(commandFile, "\"" + WinPath(exe) + "\" " + arguments + "\n");
-        fs::remove(resultFile);
-
-        const std::string display = Trimmed(ReadFile(WorkDir() / "display"));
-        std::string command = "cd " + Quote(Dir().string()) + " && " + environment + " WINEPREFIX=" + Quote((prefix.empty() ? SuitePrefix() : prefix).string()) +
-                              " WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' DISPLAY=" + Quote(display) +
-                              " timeout " + std::to_string(timeoutMs / 1000 + 60) + " /usr/lib/wine/wine64 " +
-                              Quote((Win64Dir() / "tests" / "ui_preview" / "dialog_driver.exe").string()) + " " +
-                              Quote(WinPath(commandFile)) + " " + Quote(WinPath(resultFile)) + " " +
-                              std::to_string(timeoutMs);
-        for (const auto& step : steps)
-            command += " " + Quote(step);
-        const fs::path driverOut = Dir() / ("ui-driver" + id + ".out");
-        command += " >" + Quote(driverOut.string()) + " 2>&1 </dev/null";
-
-        std::atomic<bool> done = false;
-        int status = 0;
-        std::thread driver([&] {
-            status = std::system(command.c_str());
-            done = true;
-        });
-        while (!done) {
-            if (fs::exists(shotFile)) {
-                const std::string name = Trimmed(ReadFile(shotFile));
-                const fs::path full = ShotsDir() / (name + ".full.png");
-                const std::string shot = "DISPLAY=" + Quote(display) + " import -window root " + Quote(full.string()) +
-                                         " && convert " + Quote(full.string()) + " -trim +repage " +
-                                         Quote((ShotsDir() / (name + ".png")).string());
-                EXPECT_EQ(std::system(shot.c_str()), 0) << "screenshot " << name;
-                fs::remove(shotFile);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        driver.join();
-        UiRun run = Parse(ReadFile(resultFile));
+        const DialogDriverRun driver =
+            RunDialogDriver(Dir(), std::to_string(++counter),
+                            {.commandLine = "\"" + WinPath(exe) + "\" " + arguments,
+                             .steps = steps,
+                             .timeoutMs = timeoutMs,
+                             .prefix = prefix.empty() ? SuitePrefix() : prefix,
+                             .environment = environment,
+                             .shots = ShotsDir()});
+        UiRun run = Parse(driver.result);
         // A driver that wrote no result: what it and Wine said instead.
         if (!run.exitCode && !run.timedOut && run.failedStep.empty())
-            run.raw += "driver status " + std::to_string(status) + ", its output:\n" + ReadFile(driverOut);
+            run.raw += "driver status " + std::to_string(driver.status) + ", its output:\n" + driver.output;
         EXPECT_EQ(run.failedStep, "") << run.raw;
         return run;
     }

@@ -39,6 +39,7 @@
 //   window=<class>|<visible 0/1>|<owner class>|<title>
 // per top-level window the program has at that moment, hidden ones too, to
 // show where it stood.
+#include "../fixtures/process_dialogs_win32.h"
 #include "../fixtures/utf8_win32.h"
 
 #include <windows.h>
@@ -78,30 +79,6 @@ std::wstring WindowText(HWND window)
         ::SendMessageW(window, WM_GETTEXT, static_cast<WPARAM>(text.size()), reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<size_t>(copied > 0 ? copied : 0));
     return text;
-}
-
-std::wstring ClassName(HWND window)
-{
-    wchar_t name[64] = {};
-    ::GetClassNameW(window, name, 64);
-    return name;
-}
-
-struct DialogSearch {
-    DWORD processId;
-    std::vector<HWND> dialogs;
-    bool hiddenToo = false;
-};
-
-BOOL CALLBACK CollectDialog(HWND window, LPARAM parameter)
-{
-    auto* search = reinterpret_cast<DialogSearch*>(parameter);
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(window, &owner);
-    if (owner == search->processId && (search->hiddenToo || ::IsWindowVisible(window)) &&
-        ClassName(window) == L"#32770")
-        search->dialogs.push_back(window);
-    return TRUE;
 }
 
 void Record(HWND dialog, std::ostringstream& out)
@@ -210,10 +187,9 @@ public:
             const size_t all = std::stoul(step.substr(6, colon - 6));
             const size_t visible = std::stoul(step.substr(colon + 1));
             const bool reached = Until([&] {
-                DialogSearch search{m_processId, {}, true};
-                ::EnumWindows(CollectDialog, reinterpret_cast<LPARAM>(&search));
-                const auto shown = std::count_if(search.dialogs.begin(), search.dialogs.end(), ::IsWindowVisible);
-                return search.dialogs.size() == all && static_cast<size_t>(shown) == visible;
+                const std::vector<HWND> dialogs = DialogsOf(m_processId, true);
+                const auto shown = std::count_if(dialogs.begin(), dialogs.end(), ::IsWindowVisible);
+                return dialogs.size() == all && static_cast<size_t>(shown) == visible;
             });
             if (reached)
                 out << "dialogs=" << all << "|" << visible << "\n";
@@ -248,9 +224,7 @@ private:
     {
         HWND found = nullptr;
         const bool ok = Until([&] {
-            DialogSearch search{m_processId, {}};
-            ::EnumWindows(CollectDialog, reinterpret_cast<LPARAM>(&search));
-            for (HWND dialog : search.dialogs) {
+            for (HWND dialog : DialogsOf(m_processId)) {
                 if (!m_seen.count(dialog) && (controlId == 0 || ::GetDlgItem(dialog, controlId))) {
                     found = dialog;
                     return true;
@@ -299,10 +273,7 @@ int wmain(int argc, wchar_t** argv)
         std::fprintf(stderr, "usage: dialog_driver <command-file> <result-file> <timeout-ms> <step>...\n");
         return 2;
     }
-    std::ifstream commandFile(argv[1], std::ios::binary);
-    std::string commandUtf8;
-    std::getline(commandFile, commandUtf8);
-    std::wstring commandLine = Wide(commandUtf8);
+    std::wstring commandLine = ReadCommandLine(argv[1]);
     const DWORD deadline = ::GetTickCount() + static_cast<DWORD>(std::wcstoul(argv[3], nullptr, 10));
 
     std::ostringstream out;

@@ -63,8 +63,6 @@ TEST(ForwardedCommandLine, ValueForms)
     } cases[] = {
         // A switch is forwarded with its slash whichever prefix it came with.
         {{L"-quiet"}, L"/quiet TW_I=\"Mini\" "},
-        // A bare item keeps no quotes even with blanks inside.
-        {{L"INSTALLDIR=C:\\Program Files\\X"}, L"INSTALLDIR=C:\\Program Files\\X TW_I=\"Mini\" "},
         // A trailing backslash is doubled so it cannot escape the quote...
         {{L"temp", L"D:\\"}, L"/temp \"D:\\\\\" TW_I=\"Mini\" "},
         // ...but not in a one-character value.
@@ -74,6 +72,87 @@ TEST(ForwardedCommandLine, ValueForms)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Forward(c.arguments), c.expected) << c.arguments.front();
+}
+
+// Splits a command line's arguments as the Windows C runtime and
+// CommandLineToArgvW do: blanks and tabs separate outside quotes; 2n
+// backslashes before a quote give n and the quote groups; 2n+1 give n and a
+// literal quote; other backslashes are literal. The runtimes disagree about
+// two quotes in a row inside a quoted part, so no case may contain that.
+std::vector<std::wstring> SplitLikeTheRuntime(std::wstring_view line)
+{
+    std::vector<std::wstring> arguments;
+    std::size_t i = 0;
+    for (;;) {
+        while (i < line.size() && (line[i] == L' ' || line[i] == L'\t'))
+            ++i;
+        if (i == line.size())
+            return arguments;
+        std::wstring argument;
+        bool quoted = false;
+        while (i < line.size() && (quoted || (line[i] != L' ' && line[i] != L'\t'))) {
+            if (line[i] == L'\\') {
+                std::size_t run = 0;
+                while (i < line.size() && line[i] == L'\\')
+                    ++run, ++i;
+                const bool beforeQuote = i < line.size() && line[i] == L'"';
+                argument.append(beforeQuote ? run / 2 : run, L'\\');
+                if (beforeQuote && run % 2 == 1) {
+                    argument.push_back(L'"');
+                    ++i;
+                }
+            } else if (line[i] == L'"') {
+                if (quoted && i + 1 < line.size() && line[i + 1] == L'"')
+                    ADD_FAILURE() << "two quotes in a row inside quotes split differently by the runtimes";
+                quoted = !quoted;
+                ++i;
+            } else {
+                argument.push_back(line[i++]);
+            }
+        }
+        arguments.push_back(argument);
+    }
+}
+
+TEST(ForwardedCommandLine, TheInstallerSplitsTheLineBackIntoTheItemsGiven)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::wstring> arguments;  // as the bootstrapper's runtime handed them over
+        std::wstring line;
+        std::vector<std::wstring> installerGets;  // the line split again, without the TW_I item
+    } cases[] = {
+        {"blank inside", {L"/IAgreeToTheEULA", L"INSTALLDIR=C:\\Tarnwick Other"},
+         L"/IAgreeToTheEULA \"INSTALLDIR=C:\\Tarnwick Other\" TW_I=\"Mini\" ",
+         {L"/IAgreeToTheEULA", L"INSTALLDIR=C:\\Tarnwick Other"}},
+        {"tab inside", {L"A=x\ty"}, L"\"A=x\ty\" TW_I=\"Mini\" ", {L"A=x\ty"}},
+        {"leading blank", {L" A"}, L"\" A\" TW_I=\"Mini\" ", {L" A"}},
+        {"one trailing backslash", {L"D=C:\\My Files\\"}, L"\"D=C:\\My Files\\\\\" TW_I=\"Mini\" ",
+         {L"D=C:\\My Files\\"}},
+        {"three trailing backslashes", {L"D=a b\\\\\\"}, L"\"D=a b\\\\\\\\\\\\\" TW_I=\"Mini\" ", {L"D=a b\\\\\\"}},
+        {"backslashes inside stay single", {L"D=\\\\srv\\a b\\c"}, L"\"D=\\\\srv\\a b\\c\" TW_I=\"Mini\" ",
+         {L"D=\\\\srv\\a b\\c"}},
+        {"no blank: bare as before", {L"A=C:\\x\\"}, L"A=C:\\x\\ TW_I=\"Mini\" ", {L"A=C:\\x\\"}},
+        {"valued option unchanged", {L"log", L"C:\\a b\\"}, L"/log \"C:\\a b\\\\\" TW_I=\"Mini\" ",
+         {L"/log", L"C:\\a b\\"}},
+        // Items that carry quotes of their own go out as they came, and the
+        // installer splits them as it always has.
+        {"quote and blank of its own", {L"a\"b c"}, L"a\"b c TW_I=\"Mini\" ", {L"ab c TW_I=Mini "}},
+        // (the table's order puts the second piece first)
+        {"escaped quotes around a path", {L"INSTALLDIR=\"C:\\Program", L"Files\\X\""},
+         L"Files\\X\" INSTALLDIR=\"C:\\Program TW_I=\"Mini\" ", {L"Files\\X INSTALLDIR=C:\\Program"}},
+        {"CFU item rejoined", {L"CFU=\"a", L"b\""}, L"CFU=\"a b\" TW_I=\"Mini\" ", {L"CFU=a b"}},
+        // An empty item is sent as a lone blank and vanishes, as before.
+        {"empty item", {L""}, L" TW_I=\"Mini\" ", {}},
+    };
+    for (const auto& c : cases) {
+        const std::wstring line = Forward(c.arguments);
+        EXPECT_EQ(line, c.line) << c.what;
+        std::vector<std::wstring> split = SplitLikeTheRuntime(line);
+        if (!split.empty() && split.back() == L"TW_I=Mini")
+            split.pop_back();
+        EXPECT_EQ(split, c.installerGets) << c.what;
+    }
 }
 
 TEST(ParseParam, PendingNameRules)

@@ -304,8 +304,7 @@ const std::vector<Rule>& Rules()
          EndsWith(kResourcesExhausted)},
         {"Threads", "StartWorker", "the worker cannot start: stop before the splash",
          EndsWith(kResourcesExhausted)},
-        {"Threads", "WaitForEventsOrInput", "the wait fails: its error is the result, not a spin",
-         EndsWith(8)},  // the fakes' ERROR_NOT_ENOUGH_MEMORY, as the platform gives it
+        {"Threads", "WaitForEventsOrInput", "the wait fails: the worker is waited for alone and decides", Same()},
         {"Dialogs", "CreateSplash", "the splash cannot be created: the run goes on without it", Same()},
         // Temporary folder.
         {"FileSystem", "CreateGuid", "no GUID: the fixed fallback name", Same()},
@@ -330,11 +329,17 @@ const std::vector<Rule>& Rules()
         // Installer.
         {"FileSystem", "IdentityAt", "the folder cannot be checked: nothing is run or removed through its path",
          EndsLeaving(Code(Status::kFail))},
+        {"FileSystem", "FinalPath", "the folder cannot say where it is: nothing is started",
+         EndsWith(Code(Status::kFail))},
+        {"ProcessLauncher", "GetEnvironment", "the environment cannot be read: nothing is started",
+         EndsWith(Code(LaunchStatus::kCreateProcessFailed))},
         {"ProcessLauncher", "ChangeDirectory", "the current directory stays", Same()},
         {"Wow64Api", "CallRevertRedirection", "the switch back fails: the worker stays switched",
          [](F f) { return Expectation{f.pass.cleanExitCode, false, true}; }},
         {"Wow64Api", nullptr, "WOW64 or its switch unknown: started without switching", Same()},
         {"ProcessLauncher", "Start", "the installer cannot be started",
+         EndsWith(Code(LaunchStatus::kCreateProcessFailed))},
+        {"ChildProcess", "Resume", "the installer cannot be let run: it is ended unrun",
          EndsWith(Code(LaunchStatus::kCreateProcessFailed))},
         {"ChildProcess", "WaitForExit", "a poll fails: the exit code is unknown, as after the final wait",
          EndsWith(kInvalidHandle)},

@@ -50,3 +50,27 @@ TEST(MakeExtendedLengthPath, LongFullPathsTakeTheExtendedFormAndEverythingElseSt
 }
 
 }  // namespace
+
+TEST(PlainPathFromFinalPath, DriveAndUncFormsLoseTheirPrefixOthersStay)
+{
+    const struct {
+        const wchar_t* final;
+        const wchar_t* plain;
+    } cases[] = {
+        {L"\\\\?\\C:\\Users\\me\\Temp\\{G}", L"C:\\Users\\me\\Temp\\{G}"},
+        {L"\\\\?\\UNC\\server\\share\\t\\{G}", L"\\\\server\\share\\t\\{G}"},
+        {L"\\\\?\\Volume{1234}\\t\\{G}", L"\\\\?\\Volume{1234}\\t\\{G}"},
+        {L"\\\\?\\C:", L"\\\\?\\C:"},
+        {L"C:\\plain", L"C:\\plain"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PlainPathFromFinalPath(c.final), c.plain);
+}
+
+TEST(SamePathText, OnlyAsciiLettersIgnoreCase)
+{
+    EXPECT_TRUE(SamePathText(L"c:\\Users\\ME\\x.log", L"C:\\users\\me\\X.LOG"));
+    EXPECT_FALSE(SamePathText(L"C:\\a\\x.log", L"C:\\a\\x.lo"));
+    EXPECT_FALSE(SamePathText(L"C:\\\u00C9t\u00E9", L"C:\\\u00E9t\u00E9"));  // only the platform's rules call these one
+    EXPECT_FALSE(SamePathText(L"C:\\a\\x.log", L"C:\\a\uFF3Cx.log"));      // a lookalike of the separator
+}

@@ -2,7 +2,9 @@
 // with a payload and a configuration, read back with the bootstrapper's own
 // manifest parser; and every bad input refused with its message and exit
 // code, leaving no output behind.
+#include "pack_options.h"
 #include "packer.h"
+#include "payload_names.h"
 #include "payload/manifest.h"
 #include "pe_fixture.h"
 #include "pe_resources.h"
@@ -16,6 +18,7 @@
 #include <optional>
 #include <sstream>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -79,14 +82,17 @@ protected:
 
     int Pack(std::vector<std::string> arguments, const char* epoch = nullptr)
     {
+        std::ostringstream out;
         std::ostringstream error;
-        const int code = RunPack(arguments, epoch, error);
+        const int code = RunPack(arguments, epoch, out, error);
+        m_strOut = out.str();
         m_strError = error.str();
         return code;
     }
 
     fs::path m_root;
     fs::path m_stub;
+    std::string m_strOut;
     std::string m_strError;
 };
 
@@ -340,6 +346,261 @@ TEST_F(PackTest, PayloadsMadeToBeRefusedNeedTheirOwnOptions)
         EXPECT_NE(m_strError.find(item.message), std::string::npos) << item.what << ": " << m_strError;
         EXPECT_FALSE(fs::exists(m_root / "out.exe")) << item.what;
     }
+}
+
+TEST_F(PackTest, ConfigurationTextAsTheBootstrapperReadsIt)
+{
+    const struct {
+        const char* option;
+        const char* value;
+        std::uint16_t id;
+        const char* refusal;  // empty: written as given
+    } cases[] = {
+        {"--processor-mode", "X64", 0, ""},
+        {"--processor-mode", "X32ONLY", 0, ""},
+        {"--processor-mode", "any", 0, ""},
+        {"--processor-mode", "amd64", 0, "not 'amd64': the bootstrapper would treat it as Any"},
+        {"--processor-mode", "x86 ", 0, "not 'x86 ': the bootstrapper would treat it as Any"},
+        {"--admin-check", "00", 145, "not '00': the bootstrapper keeps the administrator check on for anything but exactly 0"},
+        {"--admin-check", "off", 145, "not 'off': the bootstrapper keeps the administrator check on"},
+        {"--required-mb", "500MB", 103, "not '500MB': the bootstrapper would read it as 500"},
+        {"--required-mb", "1e3", 103, "not '1e3': the bootstrapper would read it as 1"},
+        {"--net-levels", "0 0 0 0 0 - sp1", 144, "not 'sp1': the bootstrapper would read it as 0"},
+    };
+    for (const auto& c : cases) {
+        for (const bool allowAny : {false, true}) {
+            auto arguments = FolderArguments();
+            arguments.insert(arguments.end(), {c.option, c.value});
+            if (allowAny)
+                arguments.push_back("--allow-any-config");
+            const bool refused = !allowAny && *c.refusal;
+            ASSERT_EQ(Pack(arguments), refused ? 2 : 0) << c.value << " " << allowAny << ": " << m_strError;
+            if (refused) {
+                EXPECT_NE(m_strError.find(c.refusal), std::string::npos) << m_strError;
+                EXPECT_FALSE(fs::exists(m_root / "out.exe")) << c.value;
+                continue;
+            }
+            const std::string written = std::string(c.value).substr(std::string(c.value).rfind(' ') + 1);
+            EXPECT_EQ(ReadStringTable(ReadResources(ReadFile(m_root / "out.exe"))).at(c.id),
+                      U16(c.id == 144 ? written : c.value))
+                << c.value;
+            fs::remove(m_root / "out.exe");
+        }
+    }
+    // The escape in a configuration file.
+    const fs::path config = Write("any.toml", "admin-check = \"00\"\nallow-any-config = true\n");
+    auto arguments = FolderArguments();
+    arguments.insert(arguments.end(), {"--config", config.string()});
+    ASSERT_EQ(Pack(arguments), 0) << m_strError;
+    EXPECT_EQ(ReadStringTable(ReadResources(ReadFile(m_root / "out.exe"))).at(145), U16("00"));
+}
+
+TEST_F(PackTest, NamesTheRunCannotCarryAreRefused)
+{
+    // Each case: a payload folder with the program and one more file.
+    const std::string longFolder(100, 'd');
+    const struct {
+        const char* what;
+        std::string file;  // relative, '/' between folders
+        const char* message;  // empty: packed
+    } cases[] = {
+        {"question mark", "a?.txt", "cannot hold ('?'"},
+        {"quote", "a\"b.txt", "cannot hold ('\"'"},
+        {"less than", "a<b.txt", "cannot hold ('<'"},
+        {"greater than", "a>b.txt", "cannot hold ('>'"},
+        {"bar", "a|b.txt", "cannot hold ('|'"},
+        {"colon", "a:b.txt", "would leave the temporary folder"},
+        {"trailing dot", "data.txt.", "ending in a dot or blank, which Windows drops ('data.txt.')"},
+        {"trailing blank", "data.txt ", "ending in a dot or blank, which Windows drops ('data.txt ')"},
+        {"folder with a trailing dot", "bin./x.dll", "ending in a dot or blank, which Windows drops ('bin.')"},
+        {"device", "CON", "reads as a device"},
+        {"device with an extension", "nul.txt", "reads as a device"},
+        {"device in lower case", "aux.dll", "reads as a device"},
+        {"numbered device", "COM1.dat", "reads as a device"},
+        {"last printer", "lpt9.log", "reads as a device"},
+        {"device as a folder", "Prn/readme.txt", "reads as a device"},
+        {"device with a blank before the extension", "nul .txt", "reads as a device"},
+        {"name too long for any base", longFolder + "/" + std::string(117, 'f'), "218 characters long, more than the 217"},
+        {"short alias of another name", "LONGFI~1.DAT", "LONGFI~1.DAT can be the short (8.3) name Windows gives longfilename1.dat"},
+        {"short alias of a folder", "LONGFO~1/x.txt", "LONGFO~1 can be the short (8.3) name Windows gives longfolder"},
+        // What is still packed:
+        {"longest name", longFolder + "/" + std::string(116, 'f'), ""},
+        {"not a device", "console.txt", ""},
+        {"COM0 is no device", "com0.txt", ""},
+        {"tilde of no other name", "DATA~1.TXT", ""},
+        {"dot inside", "a.b.c.txt", ""},
+    };
+    for (const auto& item : cases) {
+        const fs::path folder = m_root / "names";
+        fs::remove_all(folder);
+        Write("names/Setup.exe", "p");
+        Write("names/longfilename1.dat", "long");
+        Write("names/longfolder/y.txt", "y");
+        Write("names/" + item.file, "x");
+        const int code = Pack({"--stub", m_stub.string(), "--output", (m_root / "out.exe").string(), "--payload-dir",
+                               folder.string(), "--program", "Setup.exe"});
+        if (std::string(item.message).empty()) {
+            EXPECT_EQ(code, 0) << item.what << ": " << m_strError;
+            EXPECT_TRUE(fs::exists(m_root / "out.exe")) << item.what;
+        } else {
+            EXPECT_EQ(code, 1) << item.what;
+            EXPECT_NE(m_strError.find(item.message), std::string::npos) << item.what << ": " << m_strError;
+            EXPECT_EQ(std::count(m_strError.begin(), m_strError.end(), '\n'), 1) << item.what << ": " << m_strError;
+            EXPECT_FALSE(fs::exists(m_root / "out.exe")) << item.what;
+        }
+        fs::remove(m_root / "out.exe");
+        for (const auto& file : fs::directory_iterator(m_root))
+            EXPECT_EQ(file.path().string().find(".pack-tmp"), std::string::npos) << item.what << ": " << file.path();
+    }
+
+    // The same rules for --entry names; the bootstrapper's own tests may
+    // still carry such names.
+    const fs::path small = Write("small.bin", "x");
+    const std::vector<std::string> device = {"--stub", m_stub.string(), "--output", (m_root / "out.exe").string(),
+                                             "--entry", "102|a.exe|" + small.string() + "|",
+                                             "--entry", "103|bin\\COM1.dat|" + small.string() + "|"};
+    EXPECT_EQ(Pack(device), 1);
+    EXPECT_NE(m_strError.find("payload file name bin\\COM1.dat has a part Windows reads as a device"), std::string::npos)
+        << m_strError;
+    auto allowed = device;
+    allowed.push_back("--allow-unsafe-names");
+    EXPECT_EQ(Pack(allowed), 0) << m_strError;
+}
+
+TEST(ShortAlias, FollowsHowWindowsFormsShortNames)
+{
+    const struct {
+        const char* alias;
+        const char* name;
+        bool clash;
+    } cases[] = {
+        {"LONGFI~1.DAT", "longfilename1.dat", true},
+        {"longfi~2.dat", "LongFileName1.dat", true},
+        {"LONGFI~1.DAT", "longfilename1.data", true},        // the extension's first three characters
+        {"MYDOCU~1.TXT", "my documents.txt", true},          // blanks dropped
+        {"ABCDE~12.TXT", "abcdefghij.txt", true},            // five characters before a two-digit number
+        {"AB12CD~5.TXT", "abcdefghij.txt", true},            // the hashed form
+        {"A_B_CD~1", "a+b=cdefgh", true},                    // characters a short name cannot hold become '_'
+        {"LONGFI~1.DAT", "longfilename1.txt", false},        // another extension
+        {"DATA~1.TXT", "database file.txt", false},          // Windows would keep six characters
+        {"READ~1.TXT", "readme.txt", false},                 // a valid short name gets no alias
+        {"LONGFI~0.DAT", "longfilename1.dat", false},        // no alias is numbered 0
+        {"LONGFILE.DAT", "longfilename1.dat", false},        // no tilde
+        {"ABXYZW~5.TXT", "abcdefghij.txt", false},           // not hexadecimal
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CouldBeShortAliasOf(c.alias, c.name), c.clash) << c.alias << " / " << c.name;
+}
+
+TEST_F(PackTest, LinkedSubFolderAndPlantedTemporaryLink)
+{
+    Write("linked/Setup.exe", "p");
+    Write("elsewhere/data.bin", "d");
+    fs::create_directory_symlink(m_root / "elsewhere", m_root / "linked" / "sub");
+    EXPECT_EQ(Pack({"--stub", m_stub.string(), "--output", (m_root / "out.exe").string(), "--payload-dir",
+                    (m_root / "linked").string(), "--program", "Setup.exe"}),
+              1);
+    EXPECT_NE(m_strError.find("payload sub-folder is a symbolic link, which is not followed (copy the folder in "
+                              "instead): sub"),
+              std::string::npos)
+        << m_strError;
+    EXPECT_FALSE(fs::exists(m_root / "out.exe"));
+
+    // A linked file is packed as the file it leads to; a broken link is refused.
+    fs::remove(m_root / "linked" / "sub");
+    fs::create_symlink(m_root / "elsewhere" / "data.bin", m_root / "linked" / "data.bin");
+    EXPECT_EQ(Pack({"--stub", m_stub.string(), "--output", (m_root / "out.exe").string(), "--payload-dir",
+                    (m_root / "linked").string(), "--program", "Setup.exe"}),
+              0)
+        << m_strError;
+    EXPECT_EQ(ReadResources(ReadFile(m_root / "out.exe")).at(ResourceKey::Name(kPayloadType)).at(ResourceKey::Id(103)).at(0x409).bytes,
+              "d");
+    fs::remove(m_root / "out.exe");
+    fs::create_symlink(m_root / "nowhere", m_root / "linked" / "gone.bin");
+    EXPECT_EQ(Pack({"--stub", m_stub.string(), "--output", (m_root / "out.exe").string(), "--payload-dir",
+                    (m_root / "linked").string(), "--program", "Setup.exe"}),
+              1);
+    EXPECT_NE(m_strError.find("neither a file nor a folder (a broken link, a device or a pipe): gone.bin"),
+              std::string::npos)
+        << m_strError;
+
+    // A link planted under the old fixed temporary name is neither followed
+    // nor replaced.
+    const fs::path victim = Write("victim.txt", "keep me");
+    fs::create_symlink(victim, m_root / "out.exe.pack-tmp");
+    ASSERT_EQ(Pack(FolderArguments()), 0) << m_strError;
+    EXPECT_EQ(ReadFile(victim), "keep me");
+    EXPECT_TRUE(fs::is_symlink(m_root / "out.exe.pack-tmp"));
+    EXPECT_EQ(fs::read_symlink(m_root / "out.exe.pack-tmp"), victim);
+    EXPECT_FALSE(fs::is_symlink(m_root / "out.exe"));
+    EXPECT_EQ(ReadFile(m_root / "out.exe").substr(0, 2), "MZ");
+    std::size_t temporaries = 0;
+    for (const auto& file : fs::directory_iterator(m_root))
+        temporaries += file.path().filename().string().starts_with("out.exe.pack-tmp");
+    EXPECT_EQ(temporaries, 1u);  // the planted link alone
+}
+
+struct ToolRun {
+    int code = -1;
+    std::string out;
+    std::string error;
+};
+
+// The installed program as a user starts it, with what it printed.
+ToolRun RunTool(const std::string& command, const fs::path& scratch)
+{
+    const fs::path out = scratch / "tool.out";
+    const fs::path error = scratch / "tool.err";
+    const int status = std::system((command + " >'" + out.string() + "' 2>'" + error.string() + "' </dev/null").c_str());
+    return ToolRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(error)};
+}
+
+TEST_F(PackTest, ToolsExplainThemselves)
+{
+    const std::string pack = VELLOX_PACK_TOOL;
+    const std::string append = VELLOX_APPEND_INFO_TOOL;
+    const std::string tools = std::string(VELLOX_SOURCE_DIR) + "/tools/";
+    const std::string version = VELLOX_PROJECT_VERSION;
+    const struct {
+        std::string command;
+        int code;
+        std::string out;    // what standard output starts with
+        std::string error;  // what standard error holds
+    } cases[] = {
+        {pack + " --help", 0, "usage: vellox-pack --stub FILE --output FILE", ""},
+        {pack + " -h", 0, "usage: vellox-pack", ""},
+        {pack + " --product-name x --help", 0, "usage: vellox-pack", ""},
+        {pack + " --version", 0, "vellox-pack " + version + "\n", ""},
+        {pack, 2, "", "usage: vellox-pack"},
+        {pack + " --output x.exe", 2, "", "vellox-pack: --stub is required\nusage: vellox-pack"},
+        {pack + " --colour blue", 2, "", "vellox-pack: unknown option --colour\nusage: vellox-pack"},
+        {pack + " setup.exe", 2, "", "vellox-pack: unexpected argument 'setup.exe'\nusage: vellox-pack"},
+        {append + " --help", 0, "usage: vellox-append-info BOOTSTRAPPER.exe INFORMATION-FILE", ""},
+        {append + " --version", 0, "vellox-append-info " + version + "\n", ""},
+        {append, 2, "", "usage: vellox-append-info"},
+        {append + " setup.exe", 2, "", "usage: vellox-append-info"},
+        {"bash " + tools + "make_test_certificate.sh", 2, "", "usage: make_test_certificate.sh <dir> [serial]"},
+        {"bash " + tools + "make_test_certificate.sh --help", 0, "usage: make_test_certificate.sh", ""},
+        {"bash " + tools + "make_test_certificate.sh dir not-hex", 2, "", "usage: make_test_certificate.sh"},
+        {"bash " + tools + "sign_bootstrapper.sh", 2, "", "usage: sign_bootstrapper.sh --cert"},
+        {"bash " + tools + "sign_bootstrapper.sh --help", 0, "usage: sign_bootstrapper.sh", ""},
+        {"bash " + tools + "sign_bootstrapper.sh --key k.pem in.exe out.exe", 2, "", "usage: sign_bootstrapper.sh"},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = RunTool(c.command, m_root);
+        EXPECT_EQ(run.code, c.code) << c.command << "\n" << run.error;
+        EXPECT_TRUE(run.out.starts_with(c.out)) << c.command << ": " << run.out;
+        EXPECT_NE(run.error.find(c.error), std::string::npos) << c.command << ": " << run.error;
+        if (c.code == 0) {
+            EXPECT_EQ(run.error, "") << c.command;
+        }
+        EXPECT_EQ(run.error.find("unbound variable"), std::string::npos) << c.command;
+    }
+
+    // Every option the tool takes has its line in the help.
+    const std::string help = RunTool(pack + " --help", m_root).out;
+    for (const PackOption& option : PackOptions())
+        EXPECT_NE(help.find(std::string("\n  --") + option.name + " "), std::string::npos) << option.name;
 }
 
 TEST_F(PackTest, BadInputIsRefusedWithoutOutput)

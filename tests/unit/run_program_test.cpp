@@ -14,7 +14,10 @@ protected:
                      const std::wstring& line = L"/log \"c:\\l.txt\" TW_I=\"Mini\" ")
     {
         return RunProgram(LaunchServices{strings, launcher, windows, wow64}, L"C:\\T\\{G}", target, line, &exitCode,
-                          shown);
+                          shown, [this] {
+                              launcher.journal.push_back(L"folder check");
+                              return folderInPlace;
+                          });
     }
 
     FakeWow64Api api;
@@ -24,6 +27,7 @@ protected:
     FakeEvent shown{openEvents};
     int openEvents = 0;
     std::uint32_t exitCode = 0xDEAD;
+    bool folderInPlace = true;
 };
 
 TEST_F(RunProgramTest, StartsInTheTemporaryFolderWithTheQuotedTargetAndForwardedLine)
@@ -157,6 +161,38 @@ TEST_F(RunProgramTest, FailuresAndTheirStatuses)
     EXPECT_EQ(std::count(launcher.journal.begin(), launcher.journal.end(), L"start"), 0);
 }
 
+TEST_F(RunProgramTest, InstallerMayTakeTheForegroundBeforeTheWaitStarts)
+{
+    for (const bool allowed : {true, false}) {
+        g_log.Reset();
+        launcher = FakeProcessLauncher();
+        launcher.windows = &windows;
+        windows.journal = &launcher.journal;
+        windows.mayHandOnForeground = allowed;
+        EXPECT_EQ(Run(), 0) << allowed;
+        const auto& journal = launcher.journal;
+        const auto start = std::find(journal.begin(), journal.end(), L"start");
+        ASSERT_NE(start, journal.end());
+        ASSERT_LT(start + 4, journal.end());
+        // Before the program runs at all, once its folder is known to be in place.
+        EXPECT_EQ(start[1], L"folder check") << allowed;
+        EXPECT_EQ(start[2], L"allow foreground 4242") << allowed;
+        EXPECT_EQ(start[3], L"resume") << allowed;
+        EXPECT_EQ(start[4], L"wait 100") << allowed;
+        // A refusal is logged and changes nothing else.
+        EXPECT_EQ(LoggedText().find(L"AllowSetForegroundWindow failed 5\n") != std::wstring::npos, !allowed);
+        EXPECT_EQ(exitCode, 0u);
+    }
+    // Nothing to allow when nothing started.
+    launcher = FakeProcessLauncher();
+    launcher.startFails = true;
+    windows.journal = &launcher.journal;
+    Run();
+    EXPECT_EQ(std::count_if(launcher.journal.begin(), launcher.journal.end(),
+                            [](const std::wstring& e) { return e.starts_with(L"allow"); }),
+              0);
+}
+
 TEST_F(RunProgramTest, EmptyRunTargetGivesTwoQuotes)
 {
     launcher.startFails = true;
@@ -182,6 +218,85 @@ TEST(WindowIterator, CollectsAcceptedWindowsUpToCapacityInOrder)
     EXPECT_EQ(visible.FirstWindow(), 3u);
     EXPECT_TRUE(HasVisibleMainWindow(windows, 0));
     EXPECT_FALSE(HasVisibleMainWindow(windows, 7));
+}
+
+}  // namespace
+
+namespace {
+
+// The program is made suspended, and runs only once the folder has been
+// found in place after its creation.
+TEST_F(RunProgramTest, ProgramRunsOnlyWhenTheFolderIsInPlaceOnceItExists)
+{
+    const struct {
+        const char* what;
+        bool inPlace;
+        bool resumeFails;
+        std::int32_t status;
+        std::vector<std::wstring> journal;
+        const wchar_t* lastLine;
+    } cases[] = {
+        {"in place", true, false, 0, {L"start", L"folder check", L"resume"}, L"RunProgram returned 0"},
+        {"moved", false, false, static_cast<std::int32_t>(0x80004005), {L"start", L"folder check", L"terminate"},
+         L"RunProgram did not let the installer run: its folder is not where it was"},
+        {"resume fails", true, true, static_cast<std::int32_t>(0x80070057),
+         {L"start", L"folder check", L"resume", L"terminate"}, L"RunProgram cannot resume the installer 5"},
+    };
+    for (const auto& c : cases) {
+        g_log.Reset();
+        launcher = FakeProcessLauncher();
+        launcher.windows = &windows;
+        launcher.resumeFails = c.resumeFails;
+        folderInPlace = c.inPlace;
+        EXPECT_EQ(Run(), c.status) << c.what;
+        std::vector<std::wstring> journal;
+        for (const std::wstring& entry : launcher.journal) {
+            if (entry != L"chdir C:\\T\\{G}" && !entry.starts_with(L"wait") && entry != L"handles closed")
+                journal.push_back(entry);
+        }
+        EXPECT_EQ(journal, c.journal) << c.what;
+        EXPECT_EQ(launcher.openProcesses, 0) << c.what;
+        EXPECT_EQ(Lines(LoggedText()).back(), c.lastLine) << c.what;
+    }
+}
+
+// The profiler variables of the user's environment would load the user's
+// library into the elevated installer; nothing else is touched, and an
+// environment without them is inherited as it is.
+TEST_F(RunProgramTest, ProfilerVariablesAreDroppedFromTheInstallersEnvironment)
+{
+    launcher.environment = std::vector<std::wstring>{
+        L"=C:=C:\\w",       L"COR_ENABLE_PROFILING=1", L"Path=C:\\bin", L"cor_profiler={X}",
+        L"COR_PROFILER_PATH_64=C:\\u\\p.dll", L"COR_PROFILER_PATH_32=C:\\u\\p32.dll", L"COR_PROFILER_PATH=C:\\u\\p.dll",
+        L"COR_PROFILER_PATHX=keep", L"COR_PROFILER_PATH_16=keep", L"MY_COR_PROFILER=keep", L"=COR_PROFILER=keep"};
+    EXPECT_EQ(Run(), 0);
+    const std::vector<std::wstring> kept = {L"=C:=C:\\w", L"Path=C:\\bin", L"COR_PROFILER_PATHX=keep",
+                                            L"COR_PROFILER_PATH_16=keep", L"MY_COR_PROFILER=keep",
+                                            L"=COR_PROFILER=keep"};
+    EXPECT_EQ(launcher.startedEnvironment, std::optional<std::vector<std::wstring>>(kept));
+    const std::vector<std::wstring> lines = Lines(LoggedText());
+    const std::vector<std::wstring> dropped(lines.begin() + 1, lines.begin() + 6);
+    EXPECT_EQ(dropped, (std::vector<std::wstring>{
+                           L"RunProgram removed 'COR_ENABLE_PROFILING' from the installer's environment",
+                           L"RunProgram removed 'cor_profiler' from the installer's environment",
+                           L"RunProgram removed 'COR_PROFILER_PATH_64' from the installer's environment",
+                           L"RunProgram removed 'COR_PROFILER_PATH_32' from the installer's environment",
+                           L"RunProgram removed 'COR_PROFILER_PATH' from the installer's environment"}));
+
+    g_log.Reset();
+    launcher = FakeProcessLauncher();
+    launcher.windows = &windows;
+    EXPECT_EQ(Run(), 0);
+    EXPECT_FALSE(launcher.startedEnvironment.has_value());
+    EXPECT_EQ(LoggedText().find(L"environment"), std::wstring::npos);
+}
+
+TEST_F(RunProgramTest, EnvironmentThatCannotBeReadStartsNothing)
+{
+    launcher.environment.reset();
+    EXPECT_EQ(Run(), static_cast<std::int32_t>(0x80070057));
+    EXPECT_TRUE(launcher.startedCommandLine.empty());
+    EXPECT_EQ(Lines(LoggedText()).back(), L"RunProgram cannot read the environment");
 }
 
 }  // namespace

@@ -44,7 +44,6 @@ TEST_F(SignerInformationTest, UnreadableSignatureKeepsTheDefaultNameAndLogsTheFa
         g_log.Reset();
         signerReader.openFailure = c.failure;
         auto& app = MakeApp({});
-        app.m_strProgramName = L"left over";
         app.m_strProgramName = LogSignerInformation(strings, ownModule, signerReader);
         EXPECT_EQ(LoggedText(), L"GetAuthenticodeInformation \n" + c.line +
                                     L"GetAuthenticodeInformation Fininshed\nDigital verification: Failed\n");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -213,10 +214,50 @@ TEST(ExitCode, RunResultWinsOverTheInstallersCode)
         {1, 7, 1, true},
         {static_cast<std::int32_t>(0x80004005), 0, 0x80004005, true},
         {static_cast<std::int32_t>(0x80004005), 3, 0x80004005, true},
+        // A restart is success for deployment tools; another installation in
+        // progress (1618) is not.
+        {0, 3010, 3010, false},
+        {0, 1641, 1641, false},
+        {0, 1618, 1618, true},
+        {0, 3011, 3011, true},
+        {static_cast<std::int32_t>(0x80004005), 3010, 0x80004005, true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ExitCodeOf(c.runResult, c.installerCode), c.exitCode);
         EXPECT_EQ(NeedsReport(c.runResult, c.installerCode), c.reported);
+    }
+}
+
+TEST_F(StartupSequenceTest, InstallerAskingForARestartIsNotReportedAsAFailure)
+{
+    strings.entries[112] = L"%s failed with exit code 0x%8x.";
+    const struct {
+        std::uint32_t installerCode;
+        bool silent;
+        bool reported;
+    } cases[] = {
+        {3010, false, false}, {3010, true, false}, {1641, false, false},
+        {1641, true, false},  {1618, false, true}, {1618, true, true},
+    };
+    for (const auto& c : cases) {
+        g_log.Reset();
+        ResetTempFolder();
+        dialogs.journal.clear();
+        launcher = FakeProcessLauncher();
+        launcher.exitCode = c.installerCode;
+        auto& app = MakeApp(c.silent ? std::vector<std::wstring>{L"/IAgreeToTheEULA"} : std::vector<std::wstring>{});
+        app.InitInstance();
+        const std::string what = std::to_string(c.installerCode) + (c.silent ? " silent" : " interactive");
+        // The exit code stays the installer's own.
+        EXPECT_EQ(app.ExitInstance(), c.installerCode) << what;
+        const std::wstring text = LoggedText();
+        const std::wstring restartLine = L"A restart is needed to complete the installation (installer exit code " +
+                                         std::to_wstring(c.installerCode) + L")";
+        EXPECT_EQ(HasLine(text, restartLine), !c.reported) << what;
+        EXPECT_EQ(text.find(L"Corvane failed with exit code") != std::wstring::npos, c.reported) << what;
+        const bool dialogShown =
+            std::find(dialogs.journal.begin(), dialogs.journal.end(), L"error") != dialogs.journal.end();
+        EXPECT_EQ(dialogShown, c.reported && !c.silent) << what;
     }
 }
 
@@ -381,6 +422,37 @@ TEST_F(ThreadedRunTest, PromptOpensOnlyOnceTheSplashIsHiddenAndTheWorkerGoesOnOn
     // The prompt came first, so the splash was not shown before it.
     EXPECT_EQ(splash, (std::vector<std::wstring>{L"splash created", L"splash hidden", L"splash shown",
                                                  L"splash ended", L"splash destroyed"}));
+}
+
+TEST_F(ThreadedRunTest, FailedWaitDoesNotEndTheRunWhileTheWorkerRuns)
+{
+    // The main thread's wait fails while the worker is held at its first
+    // file step. The worker goes on once the main thread waits for it alone,
+    // or, should the main thread not do so, once the run has returned.
+    const std::thread::id mainThread = std::this_thread::get_id();
+    std::atomic<bool> returned = false;
+    bool held = false;
+    fileSystem.beforeCall = [&](const std::string&, const std::wstring&) {
+        if (std::this_thread::get_id() == mainThread || held)
+            return;
+        held = true;
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (threads.eventWaits == 0 && !returned && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+    };
+    threads.waitScript = {[] { return Threads::kWaitFailed; }};
+    auto& app = MakeApp({L"/IAgreeToTheEULA"});
+    app.InitInstance();
+    const bool workerDoneAtReturn = static_cast<FakeEvent*>(app.m_hWorkerDoneEvent.get())->signalled;
+    returned = true;
+    threads.JoinWorker();
+    EXPECT_TRUE(workerDoneAtReturn);
+    EXPECT_EQ(app.ExitInstance(), 0u);  // the worker's result
+    const auto lines = Lines(LoggedText());
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_TRUE(lines[lines.size() - 3].starts_with(L"Remove Folder '")) << lines[lines.size() - 3];
+    EXPECT_EQ(lines[lines.size() - 2], L"WaitForWorker wait failed 8, waited for the worker alone");
+    EXPECT_EQ(lines.back(), L"Ended 1000");
 }
 
 TEST_F(StartupSequenceTest, WorkerDoesNotWaitLongForAMainThreadThatNeverAnswers)

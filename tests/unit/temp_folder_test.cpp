@@ -365,6 +365,90 @@ TEST_F(TempFolderTest, FolderReplacedDuringTheRunIsNeitherRunNorRemoved)
     EXPECT_NE(LoggedText().find(L"is no longer the folder created\n"), std::wstring::npos);
 }
 
+// The installer is started by where the held folder really is. A base path
+// that goes through a link (here the folder's own name, a link the platform
+// shows as a plain folder) is not used for the start, so re-pointing the link
+// cannot change what runs; a path that is re-pointed while the process is
+// being made keeps the process from ever running.
+TEST_F(TempFolderTest, InstallerStartsByTheHeldFolderAndNotThroughALinkThatCanBeRepointed)
+{
+    const std::wstring base = L"C:\\Users\\me\\AppData\\Local\\Temp";
+    const std::wstring name = L"{00001234-0000-0000-0000-000000000000}";
+    const std::wstring folder = base + L"\\" + name;
+    const std::wstring real = L"C:\\Real\\" + name;
+    const std::wstring attacker = L"C:\\Attacker\\" + name;
+    const struct {
+        const char* what;
+        int repointAtCheck;  // the IdentityAt call of the folder that finds it re-pointed; 0: never
+        std::uint32_t exit;
+        bool resumed;
+    } cases[] = {
+        {"link stays", 0, 0, true},
+        {"re-pointed before the start", 1, 0x80004005u, false},
+        {"re-pointed once the process exists", 2, 0x80004005u, false},
+    };
+    for (const auto& c : cases) {
+        FreshWorld();
+        launcher = FakeProcessLauncher();
+        AddPayload({{L"setup.exe", "hello"}});
+        fileSystem.AddFolder(base);
+        fileSystem.AddFolder(L"C:\\Real");
+        fileSystem.AddFile(attacker + L"\\setup.exe", "attacker's");
+        Guid guid;
+        guid.data1 = 0x1234;
+        fileSystem.guids = {Guid{}, guid};  // the probe's, then the folder's
+        int checks = 0;
+        bool linked = false;
+        fileSystem.beforeCall = [&](const std::string& call, const std::wstring& path) {
+            if (call != "IdentityAt" || path != folder)
+                return;
+            if (!linked) {
+                // Once extracted, the folder's name is a link to where the
+                // folder really is.
+                linked = true;
+                fileSystem.Rename(path, real);
+                fileSystem.AddLink(path, real, true, true);
+            }
+            if (++checks == c.repointAtCheck)
+                fileSystem.AddLink(path, attacker, true, true);
+        };
+        auto& app = MakeApp({L"/IAgreeToTheEULA"});
+        app.InitInstance();
+        EXPECT_EQ(app.ExitInstance(), c.exit) << c.what;
+        EXPECT_EQ(launcher.resumed, c.resumed) << c.what;
+        if (c.repointAtCheck != 1) {
+            EXPECT_EQ(launcher.startedCommandLine.rfind(L"\"" + real + L"\\setup.exe\" ", 0), 0u) << c.what;
+            EXPECT_NE(std::find(launcher.journal.begin(), launcher.journal.end(), L"chdir " + real),
+                      launcher.journal.end())
+                << c.what;
+            EXPECT_NE(LoggedText().find(L"Temp folder '" + folder + L"' is reached as '" + real + L"'\n"),
+                      std::wstring::npos)
+                << c.what;
+        } else {
+            EXPECT_TRUE(launcher.startedCommandLine.empty()) << c.what;
+        }
+        if (c.repointAtCheck == 2) {
+            EXPECT_EQ(launcher.terminatedWith, std::optional<std::uint32_t>(0x80004005u)) << c.what;
+            EXPECT_NE(LoggedText().find(L"RunProgram did not let the installer run"), std::wstring::npos) << c.what;
+        }
+        if (c.repointAtCheck != 0) {
+            EXPECT_NE(LoggedText().find(L"is no longer the folder created\n"), std::wstring::npos) << c.what;
+        }
+        EXPECT_EQ(fileSystem.Contents(attacker + L"\\setup.exe"), "attacker's") << c.what;
+    }
+}
+
+TEST_F(TempFolderTest, FolderThatCannotSayWhereItIsIsNotStartedFrom)
+{
+    AddPayload({{L"setup.exe", "hello"}});
+    fileSystem.Fail("FinalPath");
+    auto& app = MakeApp({L"/IAgreeToTheEULA"});
+    app.InitInstance();
+    EXPECT_EQ(app.ExitInstance(), 0x80004005u);
+    EXPECT_TRUE(launcher.startedCommandLine.empty());
+    EXPECT_NE(LoggedText().find(L"cannot be located through its handle\n"), std::wstring::npos);
+}
+
 TEST_F(TempFolderTest, EntriesOverTheWalksBufferAreSkippedAndTheRestIsDeleted)
 {
     // Folder path 43 characters + "\" = 44; the walk's buffer holds 264.

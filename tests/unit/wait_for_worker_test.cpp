@@ -1,5 +1,6 @@
 #include "app_fixture.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -67,22 +68,58 @@ TEST_F(WaitForWorkerTest, PromptAfterTheSplashEndedChangesNothing)
     EXPECT_EQ(dialogs.journal, std::vector<std::wstring>{L"splash ended"});
 }
 
-TEST_F(WaitForWorkerTest, FailedWaitEndsTheLoopWithThePlatformErrorInsteadOfSpinning)
+TEST_F(WaitForWorkerTest, FailedWaitEndsTheSplashAndWaitsForTheWorkerAloneThenLogsTheError)
 {
-    const struct {
-        std::uint32_t error;
-        std::int32_t result;
-    } cases[] = {{6, 6}, {0, static_cast<std::int32_t>(0x80004005)}};  // an error of 0 is still a failure
-    for (const auto& c : cases) {
-        threads.waits = 0;
-        threads.error = c.error;
-        // Were the failure waited again, the next step would report the
-        // done event and hide the fault.
-        const std::int32_t result = Wait({[] { return Threads::kWaitFailed; }, [] { return kDone; }});
-        EXPECT_EQ(result, c.result) << c.error;
-        EXPECT_EQ(threads.waits, 1u) << c.error;
-        EXPECT_EQ(dialogs.journal, std::vector<std::wstring>{L"splash ended"});
+    // The worker is done by the time the main thread waits for it alone.
+    done->Set();
+    threads.error = 6;
+    // Were the failure waited again with messages, the next step would
+    // report the done event and hide the fault.
+    EXPECT_EQ(Wait({[] { return Threads::kWaitFailed; }, [] { return kDone; }}), 0);
+    EXPECT_EQ(threads.waits, 1u);
+    EXPECT_EQ(threads.eventWaits, 1);
+    EXPECT_EQ(threads.dispatches, 1);  // no messages after the failure
+    EXPECT_EQ(dialogs.journal, std::vector<std::wstring>{L"splash ended"});
+    EXPECT_EQ(g_log.GetPendingText(), L"WaitForWorker wait failed 6, waited for the worker alone\n");
+}
+
+TEST_F(WaitForWorkerTest, WaitForTheWorkerAloneIsTriedAgainAfterAPauseWhenItFailsToo)
+{
+    done->Set();
+    SeamCalls calls;
+    calls.failAt = 1;  // the first wait for the done event alone
+    threads.seamCalls = &calls;
+    EXPECT_EQ(Wait({[] { return Threads::kWaitFailed; }}), 0);
+    threads.seamCalls = nullptr;
+    EXPECT_EQ(threads.eventWaits, 2);
+    EXPECT_EQ(threads.pauses, 1);
+}
+
+TEST_F(WaitForWorkerTest, FakeWaitFollowsThePlatformsOrderOfWakeUps)
+{
+    // The lowest signalled event wins over a higher one and over input;
+    // input wakes only when no event is signalled, and a pump empties it.
+    std::uint32_t error = 0;
+    Event* const events[] = {shown.get(), done.get()};
+    threads.WakeMainThread();
+    shown->Set();
+    done->Set();
+    EXPECT_EQ(threads.WaitForEventsOrInput(events, error), kShown);
+    shown->Reset();
+    EXPECT_EQ(threads.WaitForEventsOrInput(events, error), kDone);
+    done->Reset();
+    EXPECT_EQ(threads.WaitForEventsOrInput(events, error), 2u);
+    threads.WakeMainThread();
+    threads.DispatchPendingMessages();
+    ::testing::TestPartResultArray failures;
+    {
+        ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &failures);
+        EXPECT_EQ(threads.WaitForEventsOrInput(events, error), Threads::kWaitFailed);
     }
+    // Nothing could wake it: the test it is part of fails.
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures.GetTestPartResult(0).failed());
 }
 
 }  // namespace

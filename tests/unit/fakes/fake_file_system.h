@@ -248,6 +248,15 @@ private:
                 m_files.RemoveIfEmpty(m_id);
         }
         FileIdentity Identity() const override { return FileIdentity{1, 0, m_id}; }
+        // Where the node is now, every link resolved, as the platform says it.
+        std::wstring FinalPath() override
+        {
+            const std::wstring folder = m_files.PathOf(m_id);
+            m_files.Before("FinalPath", folder);
+            if (folder.empty() || m_files.Counted("FinalPath", folder) || m_files.Fails("FinalPath", folder))
+                return {};
+            return L"\\\\?\\" + folder;
+        }
         std::optional<FileIdentity> IdentityOf(const std::wstring& name) override
         {
             const std::wstring path = EntryPath(name);

@@ -7,6 +7,7 @@
 #include "launch/window_iterator.h"
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -62,6 +63,8 @@ class FakeWindowSystem final : public WindowSystem {
 public:
     std::vector<FakeWindow> windows;
     int enumerations = 0;
+    bool mayHandOnForeground = true;
+    std::vector<std::wstring>* journal = nullptr;  // where calls that order matters for are noted
     SeamCalls* seamCalls = nullptr;  // counts every call; fails the chosen one
 
     void EnumerateTopLevelWindows(const std::function<bool(WindowHandle)>& visit) override
@@ -81,6 +84,18 @@ public:
     std::uint32_t GetOwnerProcessId(WindowHandle handle) override
     {
         return Injected(seamCalls, "WindowSystem", "GetOwnerProcessId") ? 0 : Find(handle).processId;
+    }
+    // Like the platform's, refused with ERROR_ACCESS_DENIED when this process
+    // may not hand the foreground on.
+    bool AllowSetForeground(std::uint32_t processId, std::uint32_t& error) override
+    {
+        if (journal)
+            journal->push_back(L"allow foreground " + std::to_wstring(processId));
+        if (Injected(seamCalls, "WindowSystem", "AllowSetForeground") || !mayHandOnForeground) {
+            error = 5;
+            return false;
+        }
+        return true;
     }
 
 private:
@@ -115,6 +130,13 @@ public:
     FakeWindowSystem* windows = nullptr;
     std::vector<std::wstring> journal;
     std::wstring startedCommandLine;
+    // This process's environment, and what the started one got (absent:
+    // inherited).
+    std::optional<std::vector<std::wstring>> environment = std::vector<std::wstring>{L"=C:=C:\\w", L"PATH=C:\\bin"};
+    std::optional<std::vector<std::wstring>> startedEnvironment;
+    bool resumeFails = false;
+    bool resumed = false;
+    std::optional<std::uint32_t> terminatedWith;
     int openProcesses = 0;
     int polls = 0;
     SeamCalls* seamCalls = nullptr;  // counts every call; fails the chosen one
@@ -124,12 +146,21 @@ public:
         if (!Injected(seamCalls, "ProcessLauncher", "ChangeDirectory", folder))
             journal.push_back(L"chdir " + folder);
     }
-    std::unique_ptr<ChildProcess> Start(const std::wstring& commandLine) override
+    std::optional<std::vector<std::wstring>> GetEnvironment() override
+    {
+        if (Injected(seamCalls, "ProcessLauncher", "GetEnvironment"))
+            return std::nullopt;
+        return environment;
+    }
+    std::unique_ptr<ChildProcess> StartSuspended(const std::wstring& commandLine,
+                                                 const std::vector<std::wstring>* environment) override
     {
         journal.push_back(L"start");
         if (Injected(seamCalls, "ProcessLauncher", "Start", commandLine) || startFails)
             return nullptr;
         startedCommandLine = commandLine;
+        if (environment)
+            startedEnvironment = *environment;
         return std::make_unique<Process>(*this);
     }
 
@@ -143,6 +174,21 @@ private:
             m_owner.journal.push_back(L"handles closed");
         }
         std::uint32_t GetProcessId() const override { return kProcessId; }
+        bool Resume(std::uint32_t& error) override
+        {
+            m_owner.journal.push_back(L"resume");
+            if (Injected(m_owner.seamCalls, "ChildProcess", "Resume") || m_owner.resumeFails) {
+                error = 5;
+                return false;
+            }
+            m_owner.resumed = true;
+            return true;
+        }
+        void Terminate(std::uint32_t exitCode) override
+        {
+            m_owner.journal.push_back(L"terminate");
+            m_owner.terminatedWith = exitCode;
+        }
         WaitOutcome WaitForExit(std::uint32_t milliseconds, std::uint32_t& error) override
         {
             m_owner.journal.push_back(L"wait " + std::to_wstring(milliseconds));

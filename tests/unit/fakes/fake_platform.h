@@ -9,6 +9,8 @@
 #include "trust/own_module.h"
 #include "ui/dialogs.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -150,9 +152,9 @@ private:
 // Runs the worker synchronously inside StartWorker, or with realWorker on a
 // thread of its own (joined by JoinWorker or the destructor). The wait
 // follows the script when one is given (each step may change the world,
-// then returns the wake-up value); otherwise it reports the first signalled
-// event, and with a real worker sleeps until an event is set or a wake-up
-// arrives (failing after a generous time-out rather than hanging a test).
+// then returns the wake-up value); otherwise it follows the platform's
+// rules, and with a real worker sleeps until an event is set or a wake-up
+// arrives (failing the test after a generous time-out rather than hanging).
 class FakeThreads final : public Threads {
 public:
     int failEventNumber = 0;  // 1 or 2: that creation fails
@@ -168,6 +170,7 @@ public:
     std::function<void()> onWake;  // called after every wake-up is sent, on the waking thread
     std::vector<std::function<std::size_t()>> waitScript;
     std::atomic<std::size_t> waits = 0;
+    std::atomic<int> eventWaits = 0;  // waits for one event alone
     SeamCalls* seamCalls = nullptr;  // counts every call; fails the chosen one
 
     FakeThreads() = default;
@@ -187,6 +190,7 @@ public:
         onWake = std::move(other.onWake);
         waitScript = std::move(other.waitScript);
         waits = other.waits.load();
+        eventWaits = other.eventWaits.load();
         seamCalls = other.seamCalls;
         return *this;
     }
@@ -219,7 +223,13 @@ public:
             body();
         return true;
     }
-    void DispatchPendingMessages() override { ++dispatches; }
+    // The pump empties the queue: input posted before it wakes no later wait.
+    void DispatchPendingMessages() override
+    {
+        ++dispatches;
+        std::lock_guard lock(m_state->mutex);
+        m_state->pendingInput = 0;
+    }
     void WakeMainThread() override
     {
         ++wakes;
@@ -238,6 +248,9 @@ public:
         if (realWorker)
             std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     }
+    // As MsgWaitForMultipleObjects: the lowest signalled event first, input
+    // only when no event is signalled. With nothing to wake it a real wait
+    // would hang: the test fails, and the wait reports a failure instead.
     std::size_t WaitForEventsOrInput(std::span<Event* const> events, std::uint32_t& errorOut) override
     {
         if (waits < waitScript.size()) {
@@ -256,21 +269,40 @@ public:
             }
             return std::nullopt;
         };
+        const auto woken = [&] { return signalledIndex() || m_state->pendingInput > 0; };
         std::unique_lock lock(m_state->mutex);
-        if (realWorker &&
-            !m_state->changed.wait_for(lock, std::chrono::seconds(60),
-                                       [&] { return m_state->pendingInput > 0 || signalledIndex(); })) {
+        if (!woken() && !(realWorker && m_state->changed.wait_for(lock, kNeverWakes, woken))) {
+            ADD_FAILURE() << "the wait would never wake: no event is signalled and no input is waiting";
             errorOut = 1460;  // ERROR_TIMEOUT
             return kWaitFailed;
         }
-        if (m_state->pendingInput > 0) {
-            --m_state->pendingInput;
-            return events.size();
+        if (const auto index = signalledIndex())
+            return *index;
+        m_state->pendingInput = 0;  // seen: only newer input wakes the next wait
+        return events.size();
+    }
+    // As WaitForSingleObject. A wait that would hang fails the test; the
+    // event is then taken as signalled so that the run can end.
+    bool WaitForEvent(Event& event, std::uint32_t& errorOut) override
+    {
+        ++eventWaits;
+        if (Injected(seamCalls, "Threads", "WaitForEvent")) {
+            errorOut = error;
+            return false;
         }
-        return signalledIndex().value_or(1);  // nothing signalled: a real wait would hang; end the loop
+        auto& fake = static_cast<FakeEvent&>(event);
+        std::unique_lock lock(m_state->mutex);
+        if (!fake.signalled &&
+            !(realWorker && m_state->changed.wait_for(lock, kNeverWakes, [&] { return fake.signalled.load(); })))
+            ADD_FAILURE() << "the wait for the event would never end";
+        return true;
     }
 
 private:
+    // How long a wait with a real worker may sleep before it counts as one
+    // that would never wake.
+    static constexpr std::chrono::seconds kNeverWakes{60};
+
     std::shared_ptr<FakeWaitState> m_state = std::make_shared<FakeWaitState>();
     std::thread m_worker;
 };
