@@ -510,7 +510,7 @@ TEST_F(PackTest, LinkedSubFolderAndPlantedTemporaryLink)
     fs::remove(m_root / "linked" / "sub");
     fs::create_symlink(m_root / "elsewhere" / "data.bin", m_root / "linked" / "data.bin");
     EXPECT_EQ(Pack({"--stub", m_stub.string(), "--output", (m_root / "out.exe").string(), "--payload-dir",
-                    (m_root / "linked").string(), "--program", "Setup.exe"}),
+                    (m_root / "linked").string(), "--program", "Setup.exe", "--compression", "none"}),
               0)
         << m_strError;
     EXPECT_EQ(ReadResources(ReadFile(m_root / "out.exe")).at(ResourceKey::Name(kPayloadType)).at(ResourceKey::Id(103)).at(0x409).bytes,
