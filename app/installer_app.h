@@ -90,10 +90,12 @@ public:
 
     // The temporary-folder prompt (worker thread). 0 with folder set to the
     // full path of the user's answer (resolved as the temp option is), else
-    // E_FAIL: silent, cancelled, a blank answer or one too long.
+    // E_FAIL: silent, cancelled, a blank answer or one too long; the
+    // platform's error as an HRESULT when the dialog could not be created,
+    // tried twice.
     std::int32_t AskTempFolder(std::wstring& folder);
     // Worker: changes the prompt count by step, wakes the main thread and
-    // waits (a few seconds at most) until it has moved the splash for it.
+    // waits (3 s by the clock at most) until it has moved the splash for it.
     void ChangePromptDepth(std::int32_t step);
 
     // Main thread: pumps messages and sleeps until the worker is done, ending
@@ -137,6 +139,12 @@ public:
     CResourceList m_resources;
 
 private:
+    // Worker: wakes the main thread and waits, bounded by the clock, until
+    // it has acted on the prompt depth given.
+    void WaitForMainThreadAt(std::int32_t depth);
+    // The prompt, made once more after the main thread has acted when the
+    // dialog could not be created; a second such failure is logged.
+    TempFolderAnswer ShowTempFolderPrompt(const std::wstring& title, const std::wstring& folder);
     std::int32_t VerifyOwnSignature();
     std::int32_t RunChecks();
     std::int32_t StartWorkerAndWait();

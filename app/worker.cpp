@@ -85,19 +85,58 @@ std::int32_t CVelloxInstallerApp::RunEmbeddedResource(std::uint32_t* installerEx
     return result;
 }
 
+namespace {
+
+// How long the worker waits for the main thread to move the splash, read
+// from the clock: a pause lasts at least one timer tick, often longer than
+// asked, so a count of pauses would say little about the time.
+constexpr std::uint32_t kMainThreadWaitMs = 3000;
+constexpr std::uint32_t kPauseMs = 10;
+// What the main thread has acted on before it has been round its loop.
+constexpr std::int32_t kNotActedOn = -1;
+
+// "X:" with nothing after it: what the prompt's label asks for.
+bool IsBareDrive(const std::wstring& answer)
+{
+    return answer.size() == 2 && answer[1] == L':' &&
+           ((answer[0] >= L'A' && answer[0] <= L'Z') || (answer[0] >= L'a' && answer[0] <= L'z'));
+}
+
+}  // namespace
+
+void CVelloxInstallerApp::WaitForMainThreadAt(std::int32_t depth)
+{
+    // The main thread looks at the counter only when it wakes. Should it
+    // not answer, the worker goes on once the time is up.
+    m_services.threads.WakeMainThread();
+    const std::uint32_t start = m_services.clock.GetTickCount();
+    while (m_nSplashPromptDepth != depth && m_services.clock.GetTickCount() - start < kMainThreadWaitMs)
+        m_services.threads.Pause(kPauseMs);
+}
+
 void CVelloxInstallerApp::ChangePromptDepth(std::int32_t step)
 {
-    // The main thread looks at the counter only when it wakes. The prompt is
-    // made only once the splash has been hidden: made while the other thread
-    // was still creating or hiding the splash, the dialog could fail to be
-    // created at all (seen under Wine on a busy machine). Should the main
-    // thread not answer, the prompt opens anyway after the last pause.
-    constexpr int kPauses = 300;
-    constexpr std::uint32_t kPauseMs = 10;
-    const std::int32_t depth = m_nPromptDepth += step;
-    m_services.threads.WakeMainThread();
-    for (int i = 0; i < kPauses && m_nSplashPromptDepth != depth; ++i)
-        m_services.threads.Pause(kPauseMs);
+    // The prompt is made only once the splash has been hidden: made while
+    // the other thread was still creating or hiding the splash, the dialog
+    // could fail to be created at all (seen under Wine on a busy machine).
+    WaitForMainThreadAt(m_nPromptDepth += step);
+}
+
+TempFolderAnswer CVelloxInstallerApp::ShowTempFolderPrompt(const std::wstring& title, const std::wstring& folder)
+{
+    TempFolderAnswer answer = m_services.dialogs.AskTempFolder(title, folder);
+    if (answer.outcome != TempFolderAnswer::Outcome::kNotCreated)
+        return answer;
+    // Made while the main thread was still at the splash (it had not
+    // answered in time, or was busy again): once more, after it has been
+    // round its loop.
+    const std::int32_t depth = m_nPromptDepth;
+    m_nSplashPromptDepth = kNotActedOn;
+    WaitForMainThreadAt(depth);
+    answer = m_services.dialogs.AskTempFolder(title, folder);
+    if (answer.outcome == TempFolderAnswer::Outcome::kNotCreated)
+        LogMessage("AskTempFolder prompt could not be created %ld\n", answer.error);
+    return answer;
 }
 
 std::int32_t CVelloxInstallerApp::AskTempFolder(std::wstring& folder)
@@ -110,22 +149,31 @@ std::int32_t CVelloxInstallerApp::AskTempFolder(std::wstring& folder)
     // The main thread hides the splash while the prompt is open and shows
     // it again after.
     ChangePromptDepth(+1);
-    const std::optional<std::wstring> accepted = m_services.dialogs.AskTempFolder(title, folder);
+    const TempFolderAnswer answer = ShowTempFolderPrompt(title, folder);
     ChangePromptDepth(-1);
-    if (!accepted)
+    // Not a user's cancel: the run ends with the platform's error.
+    if (answer.outcome == TempFolderAnswer::Outcome::kNotCreated)
+        return Status::FromPlatformErrorAsHResult(answer.error);
+    if (answer.outcome != TempFolderAnswer::Outcome::kAccepted)
         return Status::kFail;
     // A blank answer would resolve to the current directory, which nobody
     // chose: it fails like an unusable base, without a further probe.
-    if (accepted->find_first_not_of(L" \t") == std::wstring::npos) {
+    if (answer.folder.find_first_not_of(L" \t") == std::wstring::npos) {
         LogText("AskTempFolder answer is empty\n");
         return Status::kFail;
+    }
+    // A drive names its root. Full-path resolution would give the drive's
+    // current directory instead, a folder nobody chose here.
+    if (IsBareDrive(answer.folder)) {
+        folder = answer.folder + L"\\";
+        return Status::kOk;
     }
     // Resolved as the temp option is: taken as typed, a relative answer meant
     // one folder to the extraction and another to the installer's start and
     // the removal, once the current directory had moved.
-    const std::optional<std::wstring> fullPath = m_services.paths.FullPath(*accepted);
+    const std::optional<std::wstring> fullPath = m_services.paths.FullPath(answer.folder);
     if (!fullPath) {
-        LogMessage("AskTempFolder answer too long '%s'\n", *accepted);
+        LogMessage("AskTempFolder answer too long '%s'\n", answer.folder);
         return Status::kFail;
     }
     folder = *fullPath;

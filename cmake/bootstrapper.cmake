@@ -38,7 +38,8 @@
 include(ExternalProject)
 
 # The tools run on the build machine, so they are built by its own compiler
-# as a project of their own.
+# as a project of their own; as a unity build, which reads toml++ and the
+# standard headers once per batch of sources instead of once per source.
 find_program(VELLOX_HOST_CXX NAMES g++ c++ clang++ REQUIRED)
 set(VELLOX_HOST_TOOLS_DIR ${CMAKE_BINARY_DIR}/host-tools)
 set(VELLOX_APPEND_INFO_TOOL ${VELLOX_HOST_TOOLS_DIR}/vellox-append-info)
@@ -48,7 +49,7 @@ set(VELLOX_PICTURE_TOOL ${VELLOX_HOST_TOOLS_DIR}/vellox-picture)
 ExternalProject_Add(vellox_host_tools
   SOURCE_DIR ${CMAKE_SOURCE_DIR}/tools
   BINARY_DIR ${VELLOX_HOST_TOOLS_DIR}
-  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=${VELLOX_HOST_CXX}
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=${VELLOX_HOST_CXX} -DCMAKE_UNITY_BUILD=ON
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
   BUILD_BYPRODUCTS ${VELLOX_APPEND_INFO_TOOL} ${VELLOX_TEST_DATA_TOOL} ${VELLOX_PACK_TOOL} ${VELLOX_PICTURE_TOOL})

@@ -117,14 +117,14 @@ vellox_add_bootstrapper(vellox ENTRIES ${VELLOX_DEMO_ENTRIES} DEPENDS fake_insta
 include(${CMAKE_CURRENT_LIST_DIR}/realistic-payload.cmake)
 
 # The tools for Windows build machines, cross-built from the same sources
-# as the host tools: build/<preset>/pack-tool/vellox-pack.exe and
-# vellox-append-info.exe.
+# as the host tools (a unity build too): build/<preset>/pack-tool/vellox-pack.exe
+# and vellox-append-info.exe.
 set(VELLOX_WINDOWS_PACK_TOOL ${CMAKE_BINARY_DIR}/pack-tool/vellox-pack.exe)
 set(VELLOX_WINDOWS_APPEND_INFO_TOOL ${CMAKE_BINARY_DIR}/pack-tool/vellox-append-info.exe)
 ExternalProject_Add(vellox_pack_windows
   SOURCE_DIR ${CMAKE_SOURCE_DIR}/tools
   BINARY_DIR ${CMAKE_BINARY_DIR}/pack-tool
-  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE} -DCMAKE_UNITY_BUILD=ON
   BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target vellox-pack vellox-append-info
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON

@@ -1,11 +1,10 @@
 #include "base/diagnostic_log.h"
+#include "base/status.h"
 #include "payload/extract_payload.h"
 #include "payload/payload_paths.h"
 #include "payload/temp_folder.h"
 
 namespace {
-
-constexpr std::int32_t kFail = static_cast<std::int32_t>(0x80004005);
 
 // Deletes one payload file through the folders held, never by its path.
 void RemovePayloadFile(CHeldFolders& held, const std::wstring& name, const std::wstring& path)
@@ -26,7 +25,7 @@ std::int32_t RemoveTempFolder(FileSystem& files, const CResourceList& resources)
     const std::wstring folder = GetTempFolder(files);
     if (!IsTempFolderIntact(files)) {
         held.Clear();
-        return kFail;
+        return Status::kFail;
     }
     for (const auto& resource : resources) {
         std::wstring path;

@@ -2,12 +2,11 @@
 
 #include "base/diagnostic_log.h"
 #include "base/long_path.h"
+#include "base/status.h"
 #include "payload/payload_paths.h"
 #include "payload/temp_folder_access.h"
 
 namespace {
-
-constexpr std::int32_t kFail = static_cast<std::int32_t>(0x80004005);
 
 std::wstring g_strBaseFolder;
 std::wstring g_strTempFolder;
@@ -27,12 +26,12 @@ std::int32_t SetTempFolder(FileSystem& files, const std::wstring& baseFolder)
     if (baseFolder.size() > kMaxPathChars || probe.size() > kMaxPathChars) {
         LogMessage("SetTempFolder path too long '%s'\n", baseFolder);
         LogText("SetTempFolder has failed\n");
-        return kFail;
+        return Status::kFail;
     }
     files.CreateOneFolder(baseFolder);
     if (!files.ProbeNewFile(probe)) {
         LogText("SetTempFolder has failed\n");
-        return kFail;
+        return Status::kFail;
     }
     return 0;
 }

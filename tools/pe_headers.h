@@ -11,6 +11,9 @@
 
 namespace payload_tool {
 
+// The data directory entry of the certificate table.
+inline constexpr std::uint32_t kSecurityDirectory = 4;
+
 struct PeHeaderLayout {
     bool is64 = false;
     std::uint16_t sectionCount = 0;

@@ -12,7 +12,6 @@ namespace payload_tool {
 namespace {
 
 constexpr std::uint32_t kResourceDirectory = 2;
-constexpr std::uint32_t kSecurityDirectory = 4;
 constexpr std::uint32_t kRelocationDirectory = 5;
 constexpr std::size_t kSectionHeaderSize = 40;
 constexpr std::uint32_t kSubdirectoryBit = 0x80000000u;

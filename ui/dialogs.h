@@ -2,6 +2,7 @@
 // except the splash, which lives beside the wait loop.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,14 @@ public:
     virtual void Show() = 0;
     virtual void Hide() = 0;
     virtual void End() = 0;
+};
+
+// What the temporary-folder prompt gave.
+struct TempFolderAnswer {
+    enum class Outcome { kAccepted, kCancelled, kNotCreated };
+    Outcome outcome = Outcome::kCancelled;
+    std::wstring folder;      // kAccepted: the text as entered
+    std::uint32_t error = 0;  // kNotCreated: the platform's error (may be 0)
 };
 
 class Dialogs {
@@ -31,8 +40,9 @@ public:
     // The error form of the message dialog: heading "Error", the message,
     // the link when not empty, and Cancel.
     virtual void ShowError(const std::wstring& message, const std::wstring& link) = 0;
-    // The temporary-folder prompt; the accepted folder, or nullopt.
-    virtual std::optional<std::wstring> AskTempFolder(const std::wstring& title, const std::wstring& folder) = 0;
+    // The temporary-folder prompt: the accepted folder, a cancel, or a
+    // dialog that could not be created (which the user never saw).
+    virtual TempFolderAnswer AskTempFolder(const std::wstring& title, const std::wstring& folder) = 0;
     // Creates the splash hidden; never null.
     virtual std::unique_ptr<Splash> CreateSplash() = 0;
 };

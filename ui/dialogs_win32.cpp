@@ -57,13 +57,21 @@ void Win32Dialogs::ShowError(const std::wstring& message, const std::wstring& li
     dialog.DoModal();
 }
 
-std::optional<std::wstring> Win32Dialogs::AskTempFolder(const std::wstring& title, const std::wstring& folder)
+TempFolderAnswer Win32Dialogs::AskTempFolder(const std::wstring& title, const std::wstring& folder)
 {
     CTempFolderDialog dialog(m_context, title);
     dialog.m_strFolder = folder;
-    if (dialog.DoModal() != IDOK)
-        return std::nullopt;
-    return dialog.m_strFolder;
+    TempFolderAnswer answer;
+    const INT_PTR result = dialog.DoModal();
+    // -1 (or 0, for a bad owner): the dialog never appeared.
+    if (result == -1 || result == 0) {
+        answer.outcome = TempFolderAnswer::Outcome::kNotCreated;
+        answer.error = ::GetLastError();
+    } else if (result == IDOK) {
+        answer.outcome = TempFolderAnswer::Outcome::kAccepted;
+        answer.folder = dialog.m_strFolder;
+    }
+    return answer;
 }
 
 std::unique_ptr<Splash> Win32Dialogs::CreateSplash()

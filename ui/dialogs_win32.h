@@ -17,7 +17,7 @@ public:
     void InitializeUserInterface() override;
     int AskQuestion(const std::wstring& message, const std::wstring& heading) override;
     void ShowError(const std::wstring& message, const std::wstring& link) override;
-    std::optional<std::wstring> AskTempFolder(const std::wstring& title, const std::wstring& folder) override;
+    TempFolderAnswer AskTempFolder(const std::wstring& title, const std::wstring& folder) override;
     std::unique_ptr<Splash> CreateSplash() override;
 
 private:

@@ -32,7 +32,8 @@ DialogDriverRun RunDialogDriver(const fs::path& dir, const std::string& id, cons
     fs::create_directories(request.shots);
 
     const std::string display = Trimmed(ReadFile(WorkDir() / "display"));
-    std::string command = "cd " + Quote(dir.string()) + " && " + request.environment +
+    std::string command = "cd " + Quote((request.startIn.empty() ? dir : request.startIn).string()) + " && " +
+                          request.environment +
                           " WINEPREFIX=" + Quote(request.prefix.string()) +
                           " WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' DISPLAY=" + Quote(display) +
                           " timeout " + std::to_string(request.timeoutMs / 1000 + 60) + " /usr/lib/wine/wine64 " +

@@ -23,6 +23,9 @@ struct DialogDriverRequest {
     std::filesystem::path prefix;
     std::string environment;  // "NAME=value ..." for the driver and the program
     std::filesystem::path shots;  // where "<name>.png" (trimmed) and "<name>.full.png" go
+    // The host folder the driver and the program start in (as Wine maps
+    // it); the run's folder when empty.
+    std::filesystem::path startIn;
 };
 
 // Runs in dir, with its files there named "ui-command<id>.txt",

@@ -115,6 +115,21 @@ TEST_F(StartupE2eTest, LogPathOutsideTheCodePageOpensNoFile)
     }
 }
 
+// The log's text, not only its path, is converted without best fit: a
+// forwarded item holding the fullwidth letter x and the fullwidth reverse
+// solidus is logged with "?" for each, never with "x" and a backslash.
+TEST_F(StartupE2eTest, LogTextOutsideTheCodePageIsWrittenAsQuestionMarks)
+{
+    const std::string fullwidthX = "\xEF\xBD\x98";          // U+FF58
+    const std::string fullwidthBackslash = "\xEF\xBC\xBC";  // U+FF3C
+    const RunResult result = Run(Exe(), "log " + WinPath(LogPath()) + " /IAgreeToTheEULA /dontrun ITEM=" +
+                                            fullwidthX + fullwidthBackslash + "end");
+    ASSERT_EQ(result.exitCode, std::optional<std::uint32_t>(0u)) << result.raw;
+    const std::string text = ReadFile(LogPath());
+    EXPECT_NE(text.find("ITEM=??end"), std::string::npos) << text;
+    EXPECT_EQ(text.find("ITEM=x\\end"), std::string::npos) << text;
+}
+
 TEST_F(StartupE2eTest, RunWithoutLogWritesNoFile)
 {
     // The program runs with this test's folder as its current directory.

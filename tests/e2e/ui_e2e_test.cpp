@@ -136,7 +136,8 @@ protected:
     // Runs "<exe> <arguments>" under the dialog driver with the given steps;
     // photographs the screen whenever a step asks for it.
     UiRun RunUi(const fs::path& exe, const std::string& arguments, const std::vector<std::string>& steps,
-                unsigned timeoutMs = 30000, const fs::path& prefix = {}, const std::string& environment = {})
+                unsigned timeoutMs = 30000, const fs::path& prefix = {}, const std::string& environment = {},
+                const fs::path& startIn = {})
     {
         static int counter = 0;
         const DialogDriverRun driver =
@@ -146,7 +147,8 @@ protected:
                              .timeoutMs = timeoutMs,
                              .prefix = prefix.empty() ? SuitePrefix() : prefix,
                              .environment = environment,
-                             .shots = ShotsDir()});
+                             .shots = ShotsDir(),
+                             .startIn = startIn});
         UiRun run = Parse(driver.result);
         // A driver that wrote no result: what it and Wine said instead.
         if (!run.exitCode && !run.timedOut && run.failedStep.empty())
@@ -350,6 +352,27 @@ TEST_F(UiE2eTest, TempFolderPromptAnswerIsResolvedToAFullPath)
     EXPECT_EQ(logged("SetTempFolder has failed"), 1) << ReadFile(log);
     EXPECT_EQ(logged("AskTempFolder answer is empty"), 1) << ReadFile(log);
     EXPECT_EQ(ReadFile(log).find("Scanning for Signature"), std::string::npos) << ReadFile(log);
+}
+
+// The prompt's label asks for a drive ("(eg. C:)"): "C:" is that drive's
+// root, even where the program's current directory is another folder on
+// C: (full-path resolution would give that folder). The log's relative path
+// shows where the program started.
+TEST_F(UiE2eTest, TempFolderPromptDriveAnswerIsTheDrivesRoot)
+{
+    const fs::path startIn = SuitePrefix() / "drive_c" / "users";
+    const fs::path log = startIn / "vellox-drive-answer.log";
+    fs::remove(log);
+    const UiRun run = RunUi(Exe(), "log vellox-drive-answer.log temp " + WinPath(Dir() / "missing" / "base"),
+                            {"waitfor:1005", "settext:1005:C:", "press:1"}, 60000, {}, {}, startIn);
+    const std::string text = ReadFile(log);
+    fs::remove(log);
+    EXPECT_EQ(run.exitCode, std::optional<std::uint32_t>(0u)) << run.raw << text;
+    EXPECT_NE(text.find("/log \"C:\\users\\vellox-drive-answer.log\""), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("RunProgram program '\"C:\\{"), std::string::npos) << text;
+    EXPECT_NE(text.find("Deletion Folder of 'C:\\{"), std::string::npos) << text;
+    EXPECT_NE(text.find("RunProgram returned 0"), std::string::npos) << text;
 }
 
 // The splash steps aside while the worker's prompt is open and comes back

@@ -82,10 +82,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     if (what == L"question" && count >= 4)
         return dialogs.AskQuestion(args[2], args[3]);
     if (what == L"tempfolder" && count >= 4) {
-        const std::optional<std::wstring> folder = dialogs.AskTempFolder(strings.Load(StringId::kProductName), args[2]);
-        if (folder)
-            WriteUtf8(args[3], *folder);
-        return folder ? IDOK : IDCANCEL;
+        const TempFolderAnswer answer = dialogs.AskTempFolder(strings.Load(StringId::kProductName), args[2]);
+        if (answer.outcome == TempFolderAnswer::Outcome::kNotCreated)
+            return -1;
+        if (answer.outcome == TempFolderAnswer::Outcome::kAccepted)
+            WriteUtf8(args[3], answer.folder);
+        return answer.outcome == TempFolderAnswer::Outcome::kAccepted ? IDOK : IDCANCEL;
     }
     if (what == L"about") {
         Win32Shell shell;

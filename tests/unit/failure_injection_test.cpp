@@ -27,7 +27,7 @@
 
 namespace {
 
-const std::wstring kOwnFile = L"C:\\Downloads\\setup.exe";
+const std::wstring kDownloadedSetup = L"C:\\Downloads\\setup.exe";
 const std::wstring kDefaultBase = L"C:\\Users\\me\\AppData\\Local\\Temp";
 const std::wstring kPromptAnswer = L"D:\\Setup";
 
@@ -51,7 +51,7 @@ struct World : FakeServices {
         resources.Add(103, "cfg");
         resources.Add(104, "pack");
         fileSystem.AddFolder(kDefaultBase);
-        fileSystem.AddFile(kOwnFile, std::string(5000, 'p') + "MRDC" + "<info/>" + std::string(93, ' ') + "TTTTTT");
+        fileSystem.AddFile(kDownloadedSetup, std::string(5000, 'p') + "MRDC" + "<info/>" + std::string(93, ' ') + "TTTTTT");
         // The user answers the prompts: Yes, and another folder.
         dialogs.questionAnswer = Dialogs::kOk;
         dialogs.tempFolderAnswer = kPromptAnswer;
@@ -182,7 +182,7 @@ RunOutcome RunPass(const Pass& pass, std::size_t failAt)
     return outcome;
 }
 
-std::string Narrow(const std::wstring& text)
+std::string Printable(const std::wstring& text)
 {
     std::string out;
     for (const wchar_t c : text)
@@ -192,7 +192,7 @@ std::string Narrow(const std::wstring& text)
 
 std::string Describe(const SeamCalls::Call& call)
 {
-    return call.seam + "." + call.name + (call.detail.empty() ? "" : "(" + Narrow(call.detail) + ")");
+    return call.seam + "." + call.name + (call.detail.empty() ? "" : "(" + Printable(call.detail) + ")");
 }
 
 // ---------------------------------------------------------------------------
@@ -311,7 +311,7 @@ const std::vector<Rule>& Rules()
         {"FileSystem", "CreateOneFolder", "the base folder is not created: its probe decides",
          [](F f) { return f.Call().detail == kPromptAnswer ? probeFailure(f) : f.Unchanged(); }},
         {"FileSystem", "ProbeNewFile", "the base folder is not writable", probeFailure},
-        {"Dialogs", "AskTempFolder", "the folder prompt cannot be shown: no folder", EndsWith(Code(Status::kFail))},
+        {"Dialogs", "AskTempFolder", "the folder prompt cannot be created: made once more, which succeeds", Same()},
         {"FileSystem", "CreateFolderTree", "the base's missing parents are not made: the base is there already",
          Same()},
         {"FileSystem", "TokenOwnerSid", "the token's owner is unknown: SYSTEM and Administrators have the folder",
@@ -465,13 +465,13 @@ TEST(FailureInjection, EveryCallFailingInTurnEndsWithItsCodeAndCleansUp)
                 }
                 for (const auto& leftover : outcome.leftovers) {
                     EXPECT_TRUE(!outcome.tempFolder.empty() && OnPathOf(leftover, outcome.tempFolder))
-                        << where << ": left outside the temporary folder: " << Narrow(leftover);
+                        << where << ": left outside the temporary folder: " << Printable(leftover);
                 }
                 continue;
             }
             for (const auto& leftover : outcome.leftovers) {
                 EXPECT_TRUE(expected.leavesItsOwnPath && OnPathOf(leftover, call.detail))
-                    << where << " (" << rule->step << "): left behind: " << Narrow(leftover);
+                    << where << " (" << rule->step << "): left behind: " << Printable(leftover);
             }
         }
     }

@@ -458,21 +458,67 @@ TEST_F(ThreadedRunTest, FailedWaitDoesNotEndTheRunWhileTheWorkerRuns)
 TEST_F(StartupSequenceTest, WorkerDoesNotWaitLongForAMainThreadThatNeverAnswers)
 {
     // Here the worker runs inside the start call, before the main thread
-    // waits: nobody moves the splash, and the prompt still opens, after a
-    // bounded number of pauses, and so does the rest of the run.
+    // waits: nobody moves the splash, and the prompt still opens, 3 s later
+    // by the clock, and so does the rest of the run. The fake's pauses last
+    // a timer tick each, as Sleep's do.
     dialogs.tempFolderAnswer = L"D:\\Setup";
     auto& app = MakeApp({L"temp", L"Q:\\x", L"/dontrun"});
+    const std::uint32_t start = clock.ticks;
+    std::uint32_t atPrompt = 0;
+    dialogs.onAskTempFolder = [&] { atPrompt = clock.ticks; };
     app.InitInstance();
     EXPECT_EQ(app.ExitInstance(), 0u);
     EXPECT_EQ(std::count(dialogs.journal.begin(), dialogs.journal.end(), L"prompt: Corvane | Q:\\x"), 1);
-    // Every pause before the prompt; none after it, as the count is back to
-    // what the main thread last saw.
-    EXPECT_EQ(threads.pauses, 300);
+    EXPECT_GE(atPrompt - start, 3000u);
+    EXPECT_LT(atPrompt - start, 3016u);  // the pause that reached it was the last
+    // None after the prompt, as the count is back to what the main thread
+    // last saw.
+    EXPECT_EQ(clock.ticks, atPrompt);
+}
+
+TEST_F(StartupSequenceTest, PromptThatCannotBeCreatedIsMadeOnceMoreThenEndsTheRunWithTheError)
+{
+    // The main thread never answers here, so the second attempt comes when
+    // the wait for it is up. A second failure is the platform's, not a
+    // user's cancel: no message 104 about the build.
+    const struct {
+        int notCreated;
+        std::uint32_t exitCode;
+        bool loggedFailure;
+    } cases[] = {
+        {1, 0, false},
+        {2, 0x80070578u, true},  // HRESULT of ERROR_INVALID_WINDOW_HANDLE
+    };
+    for (const auto& c : cases) {
+        g_log.Reset();
+        ResetTempFolder();
+        dialogs.journal.clear();
+        dialogs.lastMessage.clear();
+        dialogs.tempFolderAnswer = L"D:\\Setup";
+        dialogs.promptsNotCreated = c.notCreated;
+        std::vector<std::uint32_t> attempts;
+        auto& app = MakeApp({L"temp", L"Q:\\x", L"/dontrun", L"log", L"c:\\setup.log"});
+        threads.onWake = [&] { attempts.push_back(clock.ticks); };
+        app.InitInstance();
+        EXPECT_EQ(app.ExitInstance(), c.exitCode) << c.notCreated;
+        EXPECT_EQ(std::count(dialogs.journal.begin(), dialogs.journal.end(), L"prompt: Corvane | Q:\\x"), 2);
+        // Woken for the prompt, again for the second attempt, and for its end.
+        ASSERT_EQ(attempts.size(), 3u) << c.notCreated;
+        EXPECT_GE(attempts[1] - attempts[0], 3000u) << c.notCreated;
+        const std::wstring text = LoggedText();
+        EXPECT_EQ(HasLine(text, L"AskTempFolder prompt could not be created 1400"), c.loggedFailure);
+        EXPECT_EQ(text.find(L"Scanning for Signature") == std::wstring::npos, c.loggedFailure);
+        EXPECT_EQ(text.find(L"Incorrect Corvane build"), std::wstring::npos) << c.notCreated;
+        EXPECT_EQ(app.m_nPromptDepth, 0);
+        threads.onWake = nullptr;
+    }
 }
 
 TEST_F(StartupSequenceTest, PromptAnswerIsResolvedToAFullPathLikeTheTempOption)
 {
-    // The fake resolves against the current directory C:\work.
+    // The fake resolves as _wfullpath does: against the current directory
+    // C:\work, or drive D:'s own current directory.
+    paths.driveCurrentDirectories[L'D'] = L"D:\\data";
     const std::wstring tooLong(300, L'a');
     const struct {
         std::wstring answer;
@@ -482,6 +528,12 @@ TEST_F(StartupSequenceTest, PromptAnswerIsResolvedToAFullPathLikeTheTempOption)
     } cases[] = {
         {L"D:\\Setup", 0, L"D:\\Setup", L""},
         {L"rel", 0, L"C:\\work\\rel", L""},
+        // A drive alone, as the label asks, is its root, not its current
+        // directory.
+        {L"C:", 0, L"C:\\", L""},
+        {L"d:", 0, L"d:\\", L""},
+        {L"D:rel", 0, L"D:\\data\\rel", L""},
+        {L"\\rel", 0, L"C:\\rel", L""},
         {L"", static_cast<std::int32_t>(0x80004005), L"Q:\\x", L"AskTempFolder answer is empty\n"},
         {L"   ", static_cast<std::int32_t>(0x80004005), L"Q:\\x", L"AskTempFolder answer is empty\n"},
         {L" \t ", static_cast<std::int32_t>(0x80004005), L"Q:\\x", L"AskTempFolder answer is empty\n"},

@@ -14,7 +14,7 @@ struct Ace {
 };
 
 // The access list of a "D:<control>(ace)(ace)..." descriptor.
-std::vector<Ace> Entries(const std::wstring& descriptor, std::wstring& control)
+std::vector<Ace> AccessEntries(const std::wstring& descriptor, std::wstring& control)
 {
     std::vector<Ace> aces;
     const std::size_t open = descriptor.find(L'(');
@@ -59,7 +59,7 @@ TEST(TempFolderAccess, ProtectedListOfTheRunsOwnersAndReadAndExecuteForEveryone)
     };
     for (const auto& c : cases) {
         std::wstring control;
-        EXPECT_EQ(Entries(TempFolderSecurityDescriptor(c.ownerSid), control), c.expected) << c.what;
+        EXPECT_EQ(AccessEntries(TempFolderSecurityDescriptor(c.ownerSid), control), c.expected) << c.what;
         // "D:P": the list is protected, so nothing of the base's list is inherited.
         EXPECT_EQ(control, L"D:P") << c.what;
     }

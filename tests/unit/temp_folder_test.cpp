@@ -488,7 +488,11 @@ TEST_F(TempFolderTest, SilentRunWithAnUnwritableBaseEndsWithoutExtracting)
 TEST_F(TempFolderTest, PromptedBaseIsProbedOnceMore)
 {
     AddPayload({{L"setup.exe", "hello"}});
-    dialogs.tempFolderAnswer = L"D:\\";
+    // The drive the label asks for: its root, though D: has a current
+    // directory of its own.
+    paths.driveCurrentDirectories[L'D'] = L"D:\\data";
+    fileSystem.AddFolder(L"D:\\data");
+    dialogs.tempFolderAnswer = L"D:";
     auto& app = MakeApp({L"temp", L"Q:\\x", L"/keep", L"/dontrun"});
     app.InitInstance();
     EXPECT_EQ(app.ExitInstance(), 0u);

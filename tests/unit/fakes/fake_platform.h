@@ -23,9 +23,10 @@
 #include <string>
 #include <vector>
 
+// Moved on by the tests, and by FakeThreads' pauses.
 class FakeClock final : public Clock {
 public:
-    std::uint32_t ticks = 1000;
+    std::atomic<std::uint32_t> ticks = 1000;
     std::uint32_t GetTickCount() const override { return ticks; }
 };
 
@@ -57,6 +58,7 @@ public:
     std::optional<std::wstring> systemFolder = L"C:\\Windows\\system32";
     std::wstring systemDrive = L"C:";
     std::wstring currentDirectory = L"C:\\work";
+    std::map<wchar_t, std::wstring> driveCurrentDirectories;  // other drives', by upper-case letter
     SeamCalls* seamCalls = nullptr;  // counts every call; fails the chosen one
 
     std::function<void()> onTempFolder;  // runs on every TempFolder call
@@ -82,22 +84,43 @@ public:
             return {};
         return name == L"SystemDrive" ? systemDrive : std::wstring();
     }
-    // Joins relative paths to the current directory; no "." or ".." folding.
-    // Drive paths and UNC paths (\\server\share) are full already.
+    // As _wfullpath, without "." or ".." folding: a relative path joins the
+    // current directory; "X:" and "X:rest" use drive X's current directory
+    // (the process's own on its drive, else one the test set, else the
+    // root); "\rest" the current drive's root. "X:\..." and UNC paths
+    // (\\server\share) are full already.
     std::optional<std::wstring> FullPath(std::wstring_view path) const override
     {
         if (Injected(seamCalls, "SystemPaths", "FullPath", path))
             return std::nullopt;
+        const auto isSeparator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+        const auto joined = [](std::wstring folder, std::wstring_view rest) {
+            if (rest.empty())
+                return folder;
+            if (folder.back() != L'\\')
+                folder.push_back(L'\\');
+            return folder.append(rest);
+        };
         std::wstring full;
-        if (path.empty())
-            full = currentDirectory;
-        else if ((path.size() >= 2 && path[1] == L':') || path.starts_with(L"\\\\"))
+        if (path.starts_with(L"\\\\") || (path.size() >= 3 && path[1] == L':' && isSeparator(path[2])))
             full = path;
+        else if (path.size() >= 2 && path[1] == L':')
+            full = joined(DriveCurrentDirectory(path[0]), path.substr(2));
+        else if (!path.empty() && isSeparator(path[0]))
+            full = currentDirectory.substr(0, 2) + std::wstring(path);
         else
-            full = currentDirectory + L"\\" + std::wstring(path);
+            full = joined(currentDirectory, path);
         if (full.size() > kMaxFullPath)
             return std::nullopt;
         return full;
+    }
+    std::wstring DriveCurrentDirectory(wchar_t drive) const
+    {
+        const auto upper = [](wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; };
+        if (upper(drive) == upper(currentDirectory[0]))
+            return currentDirectory;
+        const auto found = driveCurrentDirectories.find(upper(drive));
+        return found != driveCurrentDirectories.end() ? found->second : std::wstring{drive, L':', L'\\'};
     }
 };
 
@@ -172,6 +195,7 @@ public:
     std::atomic<std::size_t> waits = 0;
     std::atomic<int> eventWaits = 0;  // waits for one event alone
     SeamCalls* seamCalls = nullptr;  // counts every call; fails the chosen one
+    FakeClock* clock = nullptr;      // moved on by pauses; kept by a reset
 
     FakeThreads() = default;
     FakeThreads& operator=(FakeThreads&& other)
@@ -241,10 +265,18 @@ public:
         if (onWake)
             onWake();
     }
-    // Counted; a real worker really sleeps, so that the main thread can act.
+    // Counted, and moves the clock on as Sleep does: to the first timer tick
+    // (every 15.625 ms, the platform's default) at least that long after it
+    // began. A real worker really sleeps, so that the main thread can act.
     void Pause(std::uint32_t milliseconds) override
     {
         ++pauses;
+        if (clock) {
+            constexpr std::uint64_t kTimerTickUs = 15625;
+            const std::uint64_t before = m_pausedUs;
+            m_pausedUs += (milliseconds * std::uint64_t{1000} + kTimerTickUs - 1) / kTimerTickUs * kTimerTickUs;
+            clock->ticks += static_cast<std::uint32_t>(m_pausedUs / 1000 - before / 1000);
+        }
         if (realWorker)
             std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
     }
@@ -303,6 +335,7 @@ private:
     // that would never wake.
     static constexpr std::chrono::seconds kNeverWakes{60};
 
+    std::uint64_t m_pausedUs = 0;  // all pauses together, in microseconds
     std::shared_ptr<FakeWaitState> m_state = std::make_shared<FakeWaitState>();
     std::thread m_worker;
 };
@@ -314,7 +347,9 @@ class FakeDialogs final : public Dialogs {
 public:
     std::vector<std::wstring> journal;
     int questionAnswer = kOk;
-    std::optional<std::wstring> tempFolderAnswer;
+    std::optional<std::wstring> tempFolderAnswer;  // nullopt: cancelled
+    int promptsNotCreated = 0;  // so many prompts fail to be created first
+    std::uint32_t promptError = 1400;  // ERROR_INVALID_WINDOW_HANDLE, as such a failure gives
     std::wstring lastMessage;
     std::wstring lastLink;
     int openSplashes = 0;
@@ -354,14 +389,26 @@ public:
         lastLink = link;
         Record(L"error");
     }
-    std::optional<std::wstring> AskTempFolder(const std::wstring& title, const std::wstring& folder) override
+    // A prompt that cannot be created is recorded too: the journal shows
+    // each attempt.
+    TempFolderAnswer AskTempFolder(const std::wstring& title, const std::wstring& folder) override
     {
         Record(L"prompt: " + title + L" | " + folder);
-        if (Injected(seamCalls, "Dialogs", "AskTempFolder", folder))
-            return std::nullopt;
+        TempFolderAnswer answer;
+        if (Injected(seamCalls, "Dialogs", "AskTempFolder", folder) || promptsNotCreated > 0) {
+            if (promptsNotCreated > 0)
+                --promptsNotCreated;
+            answer.outcome = TempFolderAnswer::Outcome::kNotCreated;
+            answer.error = promptError;
+            return answer;
+        }
         if (onAskTempFolder)
             onAskTempFolder();
-        return tempFolderAnswer;
+        if (tempFolderAnswer) {
+            answer.outcome = TempFolderAnswer::Outcome::kAccepted;
+            answer.folder = *tempFolderAnswer;
+        }
+        return answer;
     }
     // A splash whose window could not be created is never open.
     std::unique_ptr<Splash> CreateSplash() override

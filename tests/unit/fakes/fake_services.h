@@ -15,6 +15,7 @@
 #include "fakes/fake_trust.h"
 
 struct FakeServices {
+    FakeServices() { threads.clock = &clock; }
     AppServices Services()
     {
         return AppServices{clock,     codePage, strings,   paths,      threads,       dialogs,
