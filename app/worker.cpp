@@ -75,11 +75,16 @@ std::int32_t CVelloxInstallerApp::RunEmbeddedResource(std::uint32_t* installerEx
                 [this] { return IsTempFolderIntact(m_services.fileSystem); });
     }
 
-    LogMessage("Remove folder '%s'\n", m_bRemoveTempFolder ? L"Yes" : L"No");
     // A folder that was swapped for another is not removed, and that fails
     // the run even when everything before succeeded.
-    if (m_bRemoveTempFolder && RemoveTempFolder(m_services.fileSystem, m_resources) != Status::kOk &&
-        result == Status::kOk)
+    const bool removing = m_bRemoveTempFolder && IsTempFolderIntact(m_services.fileSystem);
+    LogMessage("Remove folder '%s'\n", removing ? L"Yes" : L"No");
+    if (m_bRemoveTempFolder && !removing) {
+        LogText("Nothing removed: the path no longer names the folder created\n");
+        GetHeldFolders().Clear();
+        result = result == Status::kOk ? Status::kFail : result;
+    }
+    if (removing && RemoveTempFolder(m_services.fileSystem, m_resources) != Status::kOk && result == Status::kOk)
         result = Status::kFail;
     MarkPhase("removal");
     return result;

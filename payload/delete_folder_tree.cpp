@@ -55,6 +55,19 @@ void RemoveLink(HeldFolder& folder, const std::wstring& name, const std::wstring
     RemoveEntry(folder, name, path);
 }
 
+// A sub-folder that could not be opened to be emptied (in use, no access):
+// removed if it is empty, through a handle that does not follow a link;
+// otherwise it stays, and the log says why.
+void RemoveUnopened(HeldFolder& folder, const std::wstring& name, const std::wstring& path)
+{
+    LogMessage("Remove Folder '%s'\n", path);
+    const EntryRemoval removal = folder.RemoveEntry(name);
+    if (removal == EntryRemoval::kRedirected)
+        SkipRedirected(path, FileAttribute::kRedirected);
+    else if (removal == EntryRemoval::kFailed)
+        LogMessage("Folder stays, it could not be opened to be emptied '%s'\n", path);
+}
+
 void DeleteFolderContents(CHeldFolders& held, HeldFolder& folder, const std::wstring& path,
                           const std::wstring& relative)
 {
@@ -79,8 +92,8 @@ void DeleteFolderContents(CHeldFolders& held, HeldFolder& folder, const std::wst
             if (!sub) {
                 if (IsLink(attributes))
                     RemoveLink(folder, entry.name, full);
-                else
-                    SkipRedirected(full, attributes);
+                else if (!SkipRedirected(full, attributes))
+                    RemoveUnopened(folder, entry.name, full);
                 continue;
             }
             DeleteFolderContents(held, *sub, full, relative.empty() ? entry.name : Joined(relative, entry.name));

@@ -12,6 +12,7 @@ std::wstring g_strBaseFolder;
 std::wstring g_strTempFolder;
 bool g_bZeroGuid = false;
 bool g_bFormingTried = false;
+bool g_bSwapReported = false;
 CHeldFolders g_heldFolders;
 
 }  // namespace
@@ -92,7 +93,10 @@ bool IsTempFolderIntact(FileSystem& files)
     const std::optional<FileIdentity> now = files.IdentityAt(g_strTempFolder);
     if (now && *now == held->Identity())
         return true;
-    LogMessage("Temp folder '%s' is no longer the folder created\n", g_strTempFolder);
+    // Said once: the start and the removal both ask.
+    if (!g_bSwapReported)
+        LogMessage("Temp folder '%s' is no longer the folder created\n", g_strTempFolder);
+    g_bSwapReported = true;
     return false;
 }
 
@@ -126,5 +130,6 @@ void ResetTempFolder()
     g_strTempFolder.clear();
     g_bZeroGuid = false;
     g_bFormingTried = false;
+    g_bSwapReported = false;
     g_heldFolders.Clear();
 }

@@ -36,8 +36,8 @@ const std::wstring& GetTempFolder(FileSystem& files);
 // The folders the run holds: the temporary folder and its sub-folders.
 CHeldFolders& GetHeldFolders();
 // True when the temporary folder's path still names the folder the run
-// created and holds; otherwise logs that it does not. Nothing may be used
-// through the path when it is false.
+// created and holds; otherwise logs that it does not (the first time only).
+// Nothing may be used through the path when it is false.
 bool IsTempFolderIntact(FileSystem& files);
 // The path to start the installer by and to make its current directory: the
 // held folder's place as the platform resolves it from the handle, so that no

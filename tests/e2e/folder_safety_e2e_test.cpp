@@ -170,6 +170,10 @@ TEST_F(FolderSafetyE2eTest, FolderSwappedForALinkDuringTheRunIsNotRemovedThrough
     EXPECT_EQ(result.exitCode, std::optional<std::uint32_t>(0x80004005u)) << result.raw << Log();
     const std::string folder = RecordedFolder();
     EXPECT_TRUE(Logged("Temp folder '" + folder + "' is no longer the folder created")) << Log();
+    // Said once; the removal says that it removed nothing.
+    EXPECT_EQ(Log().find("is no longer the folder created"), Log().rfind("is no longer the folder created")) << Log();
+    EXPECT_TRUE(Logged("Remove folder 'No'")) << Log();
+    EXPECT_TRUE(Logged("Nothing removed: the path no longer names the folder created")) << Log();
     EXPECT_EQ(Log().find("Manual Deletion of"), std::string::npos) << Log();
     EXPECT_EQ(Contents(victim), before);
     // Nothing was deleted through the path, so the moved folder keeps the

@@ -211,6 +211,32 @@ TEST_F(TempFolderTest, UndeletableFileStaysWithItsFolders)
     EXPECT_EQ(fileSystem.heldNow, 0);
 }
 
+TEST_F(TempFolderTest, SubFolderThatCannotBeOpenedIsRemovedWhenEmptyOrSaysWhyItStays)
+{
+    // Neither can be opened to be listed (in use elsewhere, no access).
+    GetTempFolder(fileSystem);
+    fileSystem.AddFolder(InFolder(L"empty"));
+    fileSystem.AddFile(InFolder(L"full\\f.txt"), "f");
+    fileSystem.Fail("OpenFolder", InFolder(L"empty"));
+    fileSystem.Fail("OpenFolder", InFolder(L"full"));
+    DeleteFolderTree(GetHeldFolders(), kFolder);
+    EXPECT_FALSE(fileSystem.Exists(InFolder(L"empty")));
+    EXPECT_TRUE(fileSystem.Exists(InFolder(L"full\\f.txt")));
+    const std::wstring text = LoggedText();
+    for (const wchar_t* name : {L"empty", L"full"}) {
+        EXPECT_NE(text.find(L"Deletion subfolder Folder of '" + InFolder(name) + L"'\nRemove Folder '" +
+                            InFolder(name) + L"'\n"),
+                  std::wstring::npos)
+            << text;
+    }
+    EXPECT_NE(text.find(L"Remove Folder '" + InFolder(L"full") +
+                        L"'\nFolder stays, it could not be opened to be emptied '" + InFolder(L"full") + L"'\n"),
+              std::wstring::npos)
+        << text;
+    EXPECT_EQ(text.find(L"could not be opened to be emptied '" + InFolder(L"empty")), std::wstring::npos) << text;
+    EXPECT_EQ(fileSystem.heldNow, 0);
+}
+
 TEST_F(TempFolderTest, LinksAreRemovedAndNeverFollowed)
 {
     // Precious data outside the folder, reached through a junction to a
@@ -334,35 +360,49 @@ TEST_F(TempFolderTest, FolderReplacedDuringTheRunIsNeitherRunNorRemoved)
     ASSERT_EQ(Extract(runTarget), 0);
     EXPECT_TRUE(IsTempFolderIntact(fileSystem));
     swap();
-    EXPECT_FALSE(IsTempFolderIntact(fileSystem));
     g_log.Reset();
+    EXPECT_FALSE(IsTempFolderIntact(fileSystem));
     EXPECT_EQ(RemoveTempFolder(fileSystem, list), static_cast<std::int32_t>(0x80004005));
+    // Said once, though both asked.
     EXPECT_EQ(LoggedText(), L"Temp folder '" + std::wstring(kFolder) + L"' is no longer the folder created\n");
     EXPECT_EQ(fileSystem.Contents(L"C:\\Victim\\setup.exe"), "victim");
     EXPECT_EQ(fileSystem.Contents(L"C:\\T\\moved\\setup.exe"), "p");
     EXPECT_EQ(fileSystem.heldNow, 0);
 
-    // In a whole run: swapped before the installer's start, it is not started.
-    FreshWorld();
-    ResetTempFolder();
-    AddPayload({{L"setup.exe", "hello"}});
-    fileSystem.AddFolder(L"C:\\Users\\me\\AppData\\Local\\Temp");
-    fileSystem.AddFolder(L"C:\\Victim");
-    bool swapped = false;
-    fileSystem.beforeCall = [&](const std::string& call, const std::wstring& path) {
-        if (!swapped && call == "IdentityAt" && path.find(L"}") != std::wstring::npos) {
-            swapped = true;
-            fileSystem.Rename(path, L"C:\\Users\\me\\AppData\\Local\\Temp\\moved");
-            fileSystem.AddLink(path, L"C:\\Victim", true, true);
-        }
-    };
-    auto& app = MakeApp({L"/IAgreeToTheEULA"});
-    app.InitInstance();
-    EXPECT_EQ(app.ExitInstance(), 0x80004005u);
-    EXPECT_TRUE(swapped);
-    EXPECT_TRUE(launcher.startedCommandLine.empty());
-    EXPECT_TRUE(fileSystem.PathsUnder(L"C:\\Victim").empty());
-    EXPECT_NE(LoggedText().find(L"is no longer the folder created\n"), std::wstring::npos);
+    // In a whole run, swapped before the installer's start (at the first
+    // check) or while it runs (at the second): one line for the refusal,
+    // and the removal's lines say that nothing was removed.
+    for (const int swapAt : {1, 2}) {
+        FreshWorld();
+        ResetTempFolder();
+        AddPayload({{L"setup.exe", "hello"}});
+        fileSystem.AddFolder(L"C:\\Users\\me\\AppData\\Local\\Temp");
+        fileSystem.AddFolder(L"C:\\Victim");
+        int checks = 0;
+        fileSystem.beforeCall = [&](const std::string& call, const std::wstring& path) {
+            if (call == "IdentityAt" && path.find(L"}") != std::wstring::npos && ++checks == swapAt) {
+                fileSystem.Rename(path, L"C:\\Users\\me\\AppData\\Local\\Temp\\moved");
+                fileSystem.AddLink(path, L"C:\\Victim", true, true);
+            }
+        };
+        auto& app = MakeApp({L"/IAgreeToTheEULA"});
+        app.InitInstance();
+        EXPECT_EQ(app.ExitInstance(), 0x80004005u) << swapAt;
+        EXPECT_GE(checks, swapAt);
+        EXPECT_EQ(launcher.startedCommandLine.empty(), swapAt == 1);
+        EXPECT_TRUE(fileSystem.PathsUnder(L"C:\\Victim").empty());
+        const auto lines = Lines(LoggedText());
+        const auto count = [&](std::wstring_view part) {
+            return std::count_if(lines.begin(), lines.end(),
+                                 [&](const std::wstring& line) { return line.find(part) != std::wstring::npos; });
+        };
+        EXPECT_EQ(count(L"is no longer the folder created"), 1) << swapAt;
+        EXPECT_EQ(count(L"Remove folder 'Yes'"), 0) << swapAt;
+        EXPECT_EQ(count(L"Remove folder 'No'"), 1) << swapAt;
+        EXPECT_EQ(count(L"Nothing removed: the path no longer names the folder created"), 1) << swapAt;
+        EXPECT_EQ(count(L"Deletion"), 0) << swapAt;
+        EXPECT_EQ(fileSystem.heldNow, 0) << swapAt;
+    }
 }
 
 // The installer is started by where the held folder really is. A base path
