@@ -4,6 +4,7 @@
 #include "base/cabinet_decoder_win32.h"
 #include "base/clock_win32.h"
 #include "base/code_page_win32.h"
+#include "base/log_files_win32.h"
 #include "base/diagnostic_log.h"
 #include "app/entry_win32.h"
 #include "app/installer_app.h"
@@ -52,7 +53,7 @@ int RunBootstrapper(HINSTANCE instance, std::vector<std::wstring> arguments, con
 
     Win32Clock clock;
     ThreadCodePage codePage;
-    StdioLogFiles logFiles;
+    Win32LogFiles logFiles;
     g_log.Attach(&codePage, &logFiles);
     Win32StringTable strings(instance);
     Win32SystemPaths paths;

@@ -1,5 +1,7 @@
 #include "base/diagnostic_log.h"
 
+#include "base/long_path.h"
+
 #include <new>
 
 DiagnosticLog g_log;
@@ -33,17 +35,61 @@ void DiagnosticLog::WriteToFile(std::wstring_view text)
     m_pFile->Write(bytes.data(), bytes.size());
 }
 
+std::wstring DiagnosticLog::Refusal(LogFile& file, LogFileFacts& facts) const
+{
+    if (!file.ReadFacts(facts))
+        return AsciiLiteral("what it is cannot be read").Widen();
+    if (facts.reparsePoint)
+        return AsciiLiteral("it is a link").Widen();
+    if (facts.links != 1)
+        return AsciiLiteral("the file has another name (a hard link)").Widen();
+    if (facts.finalPath.empty())
+        return AsciiLiteral("where it is cannot be read").Widen();
+    const std::wstring plain = PlainPathFromFinalPath(facts.finalPath);
+    if (!SamePathText(plain, m_strLogPath))
+        return Format("it leads to '%s'", plain);
+    return {};
+}
+
 void DiagnosticLog::Open(const std::string& ansiPath)
 {
     if (m_pFile && m_pCodePage->ToAnsi(m_strLogPath) == ansiPath)
         return;  // the second parse of the command line must not truncate again
     Close();
+    m_bOpenedOnce = false;
     if (!m_pCodePage || !m_pFiles)
         return;
     m_strLogPath = m_pCodePage->FromAnsi(ansiPath);
-    m_pFile = m_pFiles->Open(ansiPath, false);
-    if (!m_pFile)
+    LogFiles::OpenOutcome outcome = LogFiles::OpenOutcome::kFailed;
+    std::uint32_t error = 0;
+    LogFileFacts facts;
+    std::wstring refusal;
+    std::unique_ptr<LogFile> file = m_pFiles->OpenExisting(ansiPath, outcome, error);
+    if (file) {
+        refusal = Refusal(*file, facts);
+        if (refusal.empty() && !file->Truncate())
+            refusal = AsciiLiteral("it cannot be emptied").Widen();
+    } else if (outcome == LogFiles::OpenOutcome::kMissing) {
+        file = m_pFiles->CreateNew(ansiPath, error);
+        if (!file) {
+            refusal = Format("it cannot be created (%ld)", error);
+        } else {
+            // Created through a link on the way (a junction in a folder of
+            // the path): somewhere nobody asked for, so it goes again.
+            refusal = Refusal(*file, facts);
+            if (!refusal.empty())
+                file->Discard();
+        }
+    } else {
+        refusal = Format("it cannot be opened (%ld)", error);
+    }
+    if (!refusal.empty()) {
+        m_strPendingLog += Format("Log file '%s' is not used: %s\n", m_strLogPath, refusal);
         return;
+    }
+    m_pFile = std::move(file);
+    m_bOpenedOnce = true;
+    m_openedFacts = facts;
     WriteToFile(m_strPendingLog);
     m_strPendingLog.clear();
 }
@@ -55,14 +101,34 @@ void DiagnosticLog::Close()
 
 void DiagnosticLog::Reopen()
 {
-    if (m_pFile || !m_pCodePage || !m_pFiles || m_strLogPath.empty())
+    if (m_pFile || !m_pCodePage || !m_pFiles || !m_bOpenedOnce)
         return;
-    m_pFile = m_pFiles->Open(m_pCodePage->ToAnsi(m_strLogPath), true);
+    LogFiles::OpenOutcome outcome = LogFiles::OpenOutcome::kFailed;
+    std::uint32_t error = 0;
+    LogFileFacts facts;
+    std::wstring refusal;
+    std::unique_ptr<LogFile> file = m_pFiles->OpenExisting(m_pCodePage->ToAnsi(m_strLogPath), outcome, error);
+    if (!file) {
+        refusal = outcome == LogFiles::OpenOutcome::kMissing ? AsciiLiteral("it is gone").Widen()
+                                                              : Format("it cannot be opened (%ld)", error);
+    } else {
+        refusal = Refusal(*file, facts);
+        if (refusal.empty() && (facts.volume != m_openedFacts.volume || facts.fileId != m_openedFacts.fileId))
+            refusal = AsciiLiteral("it is no longer the file first opened").Widen();
+        if (refusal.empty() && !file->SeekToEnd())
+            refusal = AsciiLiteral("its end cannot be found").Widen();
+    }
+    if (!refusal.empty()) {
+        m_strPendingLog += Format("Log file '%s' is not reopened: %s\n", m_strLogPath, refusal);
+        return;
+    }
+    m_pFile = std::move(file);
 }
 
 void DiagnosticLog::Reset()
 {
     Close();
+    m_bOpenedOnce = false;
     m_strLogPath.clear();
     m_strPendingLog.clear();
 }

@@ -23,11 +23,16 @@ public:
 
     void Write(std::wstring_view text);
     // Truncates path and writes the pending text, unless the same path (byte
-    // for byte) is open already.
+    // for byte) is open already. Only a plain file is used: an existing one
+    // that is itself no link, has no other name and is where the path says
+    // (no link on the way), truncated through the handle that was checked;
+    // or a new one created where nothing was. Otherwise the text stays in
+    // memory, with one line there that says why.
     void Open(const std::string& ansiPath);
     void Close();
-    // Appends to the recorded path again. Text logged while closed stays
-    // pending in memory.
+    // Appends to the file first opened, if the recorded path still leads to
+    // that very file by the same rules; otherwise nothing is opened (a line
+    // in memory says why). Text logged while closed stays pending in memory.
     void Reopen();
 
     bool IsOpen() const { return m_pFile != nullptr; }
@@ -39,10 +44,16 @@ public:
 
 private:
     void WriteToFile(std::wstring_view text);
+    // Why the open file cannot serve as the log at m_strLogPath (empty when
+    // it can); the facts read go to facts.
+    std::wstring Refusal(LogFile& file, LogFileFacts& facts) const;
 
     const CodePage* m_pCodePage = nullptr;
     LogFiles* m_pFiles = nullptr;
-    std::unique_ptr<LogStream> m_pFile;  // open exactly when non-null
+    std::unique_ptr<LogFile> m_pFile;  // open exactly when non-null
+    // The file first opened at m_strLogPath; only it is ever reopened.
+    bool m_bOpenedOnce = false;
+    LogFileFacts m_openedFacts;
     std::wstring m_strLogPath;
     std::wstring m_strPendingLog;
 };

@@ -86,6 +86,8 @@ collect() {  # output file of a benchmark program: its rows to the table
 }
 wine "$PWD/$b/bench/installer_shown_latency.exe" "$fake" "$reps" >"$work/latency.txt" 2>&1 || true
 collect "$work/latency.txt"
+wine "$PWD/$b/bench/manifest_parse.exe" >"$work/manifest.txt" 2>&1 || true
+collect "$work/manifest.txt"
 
 rm -rf "$work/out"; mkdir -p "$work/out"
 wine "$PWD/$b/bench/launch_overhead.exe" "$(winpath "$work/signed/vellox.exe")" "$fake" "$(winpath "$work/out")" "$reps" \

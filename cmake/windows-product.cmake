@@ -24,6 +24,7 @@ set(VELLOX_SYSTEM_LIBRARIES kernel32 user32 gdi32 advapi32 shell32 ole32 comctl3
 
 add_library(vellox_win32 STATIC
   base/clock_win32.cpp
+  base/log_files_win32.cpp
   base/code_page_win32.cpp
   base/system_library_win32.cpp
   base/system_paths_win32.cpp

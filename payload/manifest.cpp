@@ -3,6 +3,7 @@
 #include "base/text.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -59,13 +60,23 @@ std::int32_t ParseManifest(std::wstring_view text, CResourceFileMap& map)
         entry.m_nId = static_cast<std::uint32_t>(id);
         entry.m_strName = std::wstring(name);
         entry.m_nSize = ParseLong(reader.Next());  // a missing size reads as 0
-        // Manifests list ids in order, so this is almost always an append.
-        const auto at = LowerBound(map, entry.m_nId);
-        if (at != map.end() && at->m_nId == entry.m_nId)
-            *at = std::move(entry);
-        else
-            map.insert(at, std::move(entry));
+        map.push_back(std::move(entry));
         idText = reader.Next();
     }
+    // Sorted once, not entry by entry: an entry inserted in order would move
+    // every later one, and a manifest in descending order would take
+    // quadratic time. Stable, so that of entries with the same id the last
+    // one read is the last of its run, and it replaces the others.
+    std::stable_sort(map.begin(), map.end(),
+                     [](const CResourceFile& a, const CResourceFile& b) { return a.m_nId < b.m_nId; });
+    auto kept = map.begin();
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        if (std::next(it) != map.end() && std::next(it)->m_nId == it->m_nId)
+            continue;
+        if (kept != it)
+            *kept = std::move(*it);
+        ++kept;
+    }
+    map.erase(kept, map.end());
     return 0;
 }

@@ -173,5 +173,58 @@ TEST_F(ElevatedRunE2eTest, BaseLinkRepointedAtTheStartRunsNothingOfTheAttackers)
     EXPECT_TRUE(fs::exists(attacker / guid / "tarnwick.wizard.exe"));
 }
 
+// Finding: the log was opened by path with links followed: a symbolic link
+// at the path made the elevated run overwrite its target, a hard link its
+// twin, and a link to a missing file created that file. Now the log is only
+// ever a plain file at the path itself; otherwise it stays in memory and the
+// run goes on.
+TEST_F(ElevatedRunE2eTest, LogPathNamingALinkWritesNothingThroughIt)
+{
+    const fs::path target = Dir() / "target.txt";
+    const fs::path twin = Dir() / "twin.txt";
+    const fs::path victim = Dir() / "victim.bat";
+    WriteFile(target, "precious");
+    WriteFile(twin, "twin");
+    const struct {
+        const char* what;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"symbolic link", [&] { fs::create_symlink(target, LogPath()); }},
+        {"hard link", [&] { fs::create_hard_link(twin, LogPath()); }},
+        {"link to a missing file", [&] { fs::create_symlink(victim, LogPath()); }},
+    };
+    for (const auto& c : cases) {
+        fs::remove(LogPath());
+        c.arrange();
+        const RunResult result = RunSilent("temp " + WinPath(Dir() / "base"), false);
+        EXPECT_EQ(result.exitCode, std::optional<std::uint32_t>(0u)) << c.what << result.raw;
+        EXPECT_EQ(ReadFile(target), "precious") << c.what;
+        EXPECT_EQ(ReadFile(twin), "twin") << c.what;
+        EXPECT_FALSE(fs::exists(victim)) << c.what;
+        EXPECT_FALSE(Recorded("cwd").empty()) << c.what << ": the installer did not run";
+    }
+}
+
+// Finding: while the installer ran the log was closed, and the reopen after
+// it followed a link put in its place, appending the run's last lines to
+// another file. Now the reopen writes only to the file first opened.
+TEST_F(ElevatedRunE2eTest, LogSwappedForALinkWhileTheInstallerRunsIsNotReopened)
+{
+    const fs::path other = Dir() / "other.txt";
+    WriteFile(other, "other");
+    HostScript swap(Dir(), RecordPath(),
+                    "mv " + Quote(LogPath().string()) + " " + Quote(LogPath().string() + ".away") + "\n" +
+                        "ln -s " + Quote(other.string()) + " " + Quote(LogPath().string()),
+                    GoPath());
+
+    const RunResult result = RunSilent("temp " + WinPath(Dir() / "base"), true);
+    ASSERT_TRUE(swap.Finish()) << swap.Output();
+    EXPECT_EQ(result.exitCode, std::optional<std::uint32_t>(0u)) << result.raw;
+    EXPECT_EQ(ReadFile(other), "other");
+    const std::string first = ReadFile(LogPath().string() + ".away");
+    EXPECT_NE(first.find("RunProgram program '"), std::string::npos) << first;
+    EXPECT_EQ(first.find("RunProgram returned"), std::string::npos) << first;
+}
+
 }  // namespace
 }  // namespace e2e

@@ -147,8 +147,10 @@ TEST_F(I686E2eTest, TypicalSilentRunOnWow64ReadsThe32BitRegistryView)
 // The base folder lies in the system folder, which a 32-bit process sees as
 // syswow64 unless redirection is off: the payload is extracted there, and a
 // 64-bit copy of the fake installer waits at the same path in the real
-// system folder. Which one starts shows whether redirection was off for the
-// start.
+// system folder. The log shows redirection turned off around the start where
+// the mode says so; the program started is the extracted one in every mode,
+// because it is started by the held folder's real path, which redirection
+// cannot lead elsewhere.
 TEST_F(I686E2eTest, ProcessorModesOf64BitWindowsStartTheInstallerWithRedirectionAsTheModeSays)
 {
     const struct {
@@ -201,21 +203,17 @@ TEST_F(I686E2eTest, ProcessorModesOf64BitWindowsStartTheInstallerWithRedirection
             EXPECT_EQ(restoring, -1) << c.mode;
         }
 
+        // Whatever the mode, the program started is the one extracted, in
+        // syswow64 among the payload, by the held folder's real path: the
+        // copy planted where the redirected path would lead without
+        // redirection is never run.
         const Record record = ReadRecord(Dir() / (std::string(c.mode) + "-record.txt"));
         ASSERT_TRUE(record.present) << c.mode << log.text;
-        EXPECT_EQ(record.folder, std::string("C:\\windows\\system32\\vellox-e2e-") + c.mode + "\\" + kZeroGuid)
+        EXPECT_EQ(record.folder, std::string("C:\\windows\\syswow64\\vellox-e2e-") + c.mode + "\\" + kZeroGuid)
             << c.mode;
-        if (c.redirectionOff) {
-            // The copy in the real system folder, which sees only itself.
-            EXPECT_EQ(record.bits, "64") << c.mode;
-            EXPECT_EQ(record.wow64, "0") << c.mode;
-            EXPECT_EQ(record.files, std::vector<std::string>{"tarnwick.wizard.exe"}) << c.mode;
-        } else {
-            // The extracted one, in syswow64 among the payload.
-            EXPECT_EQ(record.bits, "32") << c.mode;
-            EXPECT_EQ(record.wow64, "1") << c.mode;
-            EXPECT_EQ(record.files, kPayloadFiles) << c.mode;
-        }
+        EXPECT_EQ(record.bits, "32") << c.mode;
+        EXPECT_EQ(record.wow64, "1") << c.mode;
+        EXPECT_EQ(record.files, kPayloadFiles) << c.mode;
         // The extracted folder is gone, the planted one is left alone.
         EXPECT_TRUE(fs::is_empty(windows / "syswow64" / (std::string("vellox-e2e-") + c.mode))) << c.mode;
         EXPECT_TRUE(fs::exists(windows / "system32" / (std::string("vellox-e2e-") + c.mode) / kZeroGuid /

@@ -30,6 +30,7 @@ protected:
     AppFixture()
     {
         g_log.Reset();
+        logFiles.codePage = &codePage;
         g_log.Attach(&codePage, &logFiles);
         // A machine that passes the .NET Framework check with this build's
         // entries: .NET 2.0 with service pack 2.

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,7 +17,11 @@ namespace {
 
 class DiagnosticLogTest : public ::testing::Test {
 protected:
-    DiagnosticLogTest() { log.Attach(&codePage, &files); }
+    DiagnosticLogTest()
+    {
+        files.codePage = &codePage;
+        log.Attach(&codePage, &files);
+    }
 
     FakeCodePage codePage;
     FakeLogFiles files;
@@ -71,7 +77,7 @@ TEST_F(DiagnosticLogTest, CloseAndReopenAppendsAndKeepsTextLoggedInBetweenInMemo
     EXPECT_EQ(files.openStreams, 1);
 }
 
-TEST_F(DiagnosticLogTest, UnopenablePathKeepsTextInMemoryAndIsTriedAgainOnReopen)
+TEST_F(DiagnosticLogTest, UnopenablePathKeepsTextInMemoryWithItsReason)
 {
     files.unopenable.insert("c:\\dir");
     log.Write(L"early\n");
@@ -79,11 +85,19 @@ TEST_F(DiagnosticLogTest, UnopenablePathKeepsTextInMemoryAndIsTriedAgainOnReopen
     EXPECT_FALSE(log.IsOpen());
     EXPECT_EQ(log.GetPath(), L"c:\\dir");
     log.Write(L"later\n");
-    EXPECT_EQ(log.GetPendingText(), L"early\nlater\n");
-    files.unopenable.clear();
+    EXPECT_EQ(log.GetPendingText(), L"early\nLog file 'c:\\dir' is not used: it cannot be opened (5)\nlater\n");
+}
+
+TEST_F(DiagnosticLogTest, TextLoggedWhileClosedStaysInMemoryAfterTheReopen)
+{
+    log.Open("c:\\x.log");
+    log.Write(L"one\n");
+    log.Close();
+    log.Write(L"while closed\n");
     log.Reopen();
-    EXPECT_TRUE(log.IsOpen());
-    EXPECT_EQ(files.files["c:\\dir"], "");  // pending text is not written on reopen
+    log.Write(L"two\n");
+    EXPECT_EQ(files.files["c:\\x.log"], "one\r\ntwo\r\n");
+    EXPECT_EQ(log.GetPendingText(), L"while closed\n");
 }
 
 TEST_F(DiagnosticLogTest, ReopenWithoutARecordedPathDoesNothing)
@@ -132,35 +146,97 @@ TEST(CodePage, ExactConversionOnlyWhenNoCharacterBecameTheDefault)
         EXPECT_EQ(codePage.ToAnsiExactly(text), std::nullopt) << codePage.ToAnsi(text);
 }
 
-TEST(StdioLogFiles, TruncatesThenAppendsOnRealFilesAndWritesEachLineThrough)
+// The log is opened as itself, never what a link names: whatever else is at
+// the path, nothing there changes and the text stays in memory with one line
+// that says why.
+TEST_F(DiagnosticLogTest, OnlyAPlainFileAtThePathItselfBecomesTheLog)
 {
-    const auto path = std::filesystem::temp_directory_path() / ("vellox_log_test_" + std::to_string(::getpid()));
-    {
-        std::ofstream(path) << "stale";
-    }
-    StdioLogFiles files;
-    FakeCodePage codePage;
-    DiagnosticLog log;
-    log.Attach(&codePage, &files);
-    log.Open(path.string());
-    log.Write(L"one\n");
-    // On disk while the log is still open: a process ended from outside
-    // loses nothing it has logged.
-    const auto onDisk = [&] {
-        std::stringstream now;
-        now << std::ifstream(path, std::ios::binary).rdbuf();
-        return now.str();
+    const std::string path = "C:\\logs\\setup.log";
+    const struct {
+        const char* what;
+        std::function<void(FakeLogFiles&)> arrange;
+        const wchar_t* refusal;  // null: used
+        std::map<std::string, std::string> after;
+    } cases[] = {
+        {"plain file", [&](FakeLogFiles& f) { f.files[path] = "old"; }, nullptr, {{path, "pending\r\n"}}},
+        {"missing file", [](FakeLogFiles&) {}, nullptr, {{path, "pending\r\n"}}},
+        {"link", [&](FakeLogFiles& f) { f.links[path] = "C:\\target.txt"; f.files["C:\\target.txt"] = "t"; },
+         L"it is a link", {{"C:\\target.txt", "t"}}},
+        {"link shown as its target (Wine)",
+         [&](FakeLogFiles& f) { f.hostLinks[path] = "C:\\target.txt"; f.files["C:\\target.txt"] = "t"; },
+         L"it leads to 'C:\\target.txt'", {{"C:\\target.txt", "t"}}},
+        {"hard link", [&](FakeLogFiles& f) { f.files[path] = "twin"; f.hardLinked.insert(path); },
+         L"the file has another name (a hard link)", {{path, "twin"}}},
+        {"link to a missing file", [&](FakeLogFiles& f) { f.hostLinks[path] = "C:\\victim.bat"; },
+         L"it cannot be created (80)", {}},
+        {"folder", [&](FakeLogFiles& f) { f.folders.insert(path); }, L"it cannot be opened (5)", {}},
+        {"created through a link on the way", [&](FakeLogFiles& f) { f.createdElsewhere = "C:\\Windows\\setup.log"; },
+         L"it leads to 'C:\\Windows\\setup.log'", {}},
     };
-    EXPECT_EQ(onDisk(), "one\r\n");
-    log.Close();
+    for (const auto& c : cases) {
+        log.Reset();
+        files = FakeLogFiles();
+        files.codePage = &codePage;
+        c.arrange(files);
+        log.Write(L"pending\n");
+        log.Open(path);
+        EXPECT_EQ(log.IsOpen(), c.refusal == nullptr) << c.what;
+        EXPECT_EQ(files.files, c.after) << c.what;
+        const std::wstring why = c.refusal ? Format("Log file 'C:\\logs\\setup.log' is not used: %s\n", c.refusal) : L"";
+        EXPECT_EQ(log.GetPendingText(), c.refusal ? L"pending\n" + why : L"") << c.what;
+        EXPECT_EQ(files.openStreams, c.refusal ? 0 : 1) << c.what;
+    }
+}
+
+// While the installer runs the log is closed; the reopen appends only to the
+// file first opened, found again by the same rules.
+TEST_F(DiagnosticLogTest, ReopenAppendsOnlyToTheFileFirstOpened)
+{
+    const std::string path = "C:\\logs\\setup.log";
+    const struct {
+        const char* what;
+        std::function<void(FakeLogFiles&)> meanwhile;
+        const wchar_t* refusal;  // null: reopened
+        std::map<std::string, std::string> after;
+    } cases[] = {
+        {"unchanged", [](FakeLogFiles&) {}, nullptr, {{path, "one\r\nlater\r\n"}}},
+        {"the installer appended", [&](FakeLogFiles& f) { f.files[path] += "theirs\r\n"; }, nullptr,
+         {{path, "one\r\ntheirs\r\nlater\r\n"}}},
+        {"swapped for a link", [&](FakeLogFiles& f) {
+             f.files.erase(path);
+             f.hostLinks[path] = "C:\\other.txt";
+             f.files["C:\\other.txt"] = "other";
+         }, L"it leads to 'C:\\other.txt'", {{"C:\\other.txt", "other"}}},
+        {"replaced by another file", [&](FakeLogFiles& f) { f.Replace(path); },
+         L"it is no longer the file first opened", {{path, "one\r\n"}}},
+        {"given a second name", [&](FakeLogFiles& f) { f.hardLinked.insert(path); },
+         L"the file has another name (a hard link)", {{path, "one\r\n"}}},
+        {"gone", [&](FakeLogFiles& f) { f.files.erase(path); }, L"it is gone", {}},
+    };
+    for (const auto& c : cases) {
+        log.Reset();
+        files = FakeLogFiles();
+        files.codePage = &codePage;
+        log.Open(path);
+        log.Write(L"one\n");
+        log.Close();
+        c.meanwhile(files);
+        log.Reopen();
+        log.Write(L"later\n");
+        EXPECT_EQ(files.files, c.after) << c.what;
+        const std::wstring why = c.refusal ? Format("Log file 'C:\\logs\\setup.log' is not reopened: %s\n", c.refusal) : L"";
+        EXPECT_EQ(log.GetPendingText(), c.refusal ? why + L"later\n" : L"") << c.what;
+    }
+    // A log that was never opened is not created after the installer either.
+    files = FakeLogFiles();
+    files.codePage = &codePage;
+    log.Reset();
+    files.folders.insert(path);
+    log.Open(path);
+    files.folders.clear();
     log.Reopen();
-    log.Write(L"two\n");
-    log.Close();
-    std::stringstream contents;
-    contents << std::ifstream(path, std::ios::binary).rdbuf();
-    EXPECT_EQ(contents.str(), "one\r\ntwo\r\n");
-    std::filesystem::remove(path);
-    EXPECT_EQ(files.Open("/nonexistent-dir/x.log", false), nullptr);
+    EXPECT_FALSE(log.IsOpen());
+    EXPECT_TRUE(files.files.empty());
 }
 
 TEST(LogMessage, FormatsIntoTheProcessLog)

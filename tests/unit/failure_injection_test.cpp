@@ -120,6 +120,7 @@ RunOutcome RunPass(const Pass& pass, std::size_t failAt)
     if (pass.prepare)
         pass.prepare(*world);
     g_log.Reset();
+    world->logFiles.codePage = &world->codePage;
     g_log.Attach(&world->codePage, &world->logFiles);
     ResetTempFolder();
 
