@@ -145,6 +145,9 @@ public:
     // The owner that the process's token gives new objects, as SID text
     // ("S-1-5-..."); empty when it cannot be read.
     virtual std::wstring TokenOwnerSid() = 0;
+    // Whether the process's token holds the Administrators group (an
+    // elevated run); nullopt when that cannot be read.
+    virtual std::optional<bool> TokenHoldsAdministrators() = 0;
     // Reads count bytes starting distanceFromEnd bytes before the end of the
     // file, which is opened for reading with read sharing.
     virtual FileTail ReadTail(const std::wstring& path, std::uint32_t count, std::uint32_t distanceFromEnd) = 0;

@@ -52,7 +52,12 @@ const std::wstring& GetTempFolder(FileSystem& files)
         return g_strTempFolder;  // still empty
     }
     files.CreateFolderTree(g_strBaseFolder);
-    const std::wstring descriptor = TempFolderSecurityDescriptor(files.TokenOwnerSid());
+    // Whoever owns an elevated token (with one policy, the user), the folder
+    // is the administrators' alone; when membership is unknown the folder is
+    // made as for an elevated run, which fails rather than hand it to a user.
+    const std::wstring descriptor = files.TokenHoldsAdministrators().value_or(true)
+                                        ? ElevatedTempFolderSecurityDescriptor()
+                                        : TempFolderSecurityDescriptor(files.TokenOwnerSid());
     for (int attempt = 0; attempt < kTempFolderAttempts; ++attempt) {
         const Guid guid = g_bZeroGuid ? Guid{} : files.CreateGuid().value_or(kFallbackFolderGuid);
         std::wstring folder = AppendPath(g_strBaseFolder, GuidText(guid));

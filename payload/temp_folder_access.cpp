@@ -40,6 +40,16 @@ bool IsSidText(std::wstring_view text)
     return digitBefore;
 }
 
+std::wstring ElevatedTempFolderSecurityDescriptor()
+{
+    std::wstring descriptor = L"O:BAD:P";
+    AppendAllowInherited(descriptor, L"FA"sv, L"SY"sv);
+    AppendAllowInherited(descriptor, L"FA"sv, L"BA"sv);
+    AppendAllowInherited(descriptor, kReadAndExecute, L"WD"sv);
+    descriptor.append(L"S:(ML;OICI;NW;;;HI)"sv);
+    return descriptor;
+}
+
 std::wstring TempFolderSecurityDescriptor(std::wstring_view ownerSid)
 {
     // "P": protected, so the base folder's entries are not inherited.

@@ -14,5 +14,12 @@
 // named.
 std::wstring TempFolderSecurityDescriptor(std::wstring_view ownerSid);
 
+// The descriptor for an elevated run (the token holds Administrators): owned
+// by Administrators, the same protected list without any entry for a user,
+// and a High mandatory label with no-write-up, inherited like the list, so
+// that no process below High integrity can write in the folder whatever its
+// list says.
+std::wstring ElevatedTempFolderSecurityDescriptor();
+
 // True for SID text of the form S-1-<authority>(-<sub-authority>)*, digits only.
 bool IsSidText(std::wstring_view text);

@@ -315,6 +315,8 @@ const std::vector<Rule>& Rules()
         {"Dialogs", "AskTempFolder", "the folder prompt cannot be created: made once more, which succeeds", Same()},
         {"FileSystem", "CreateFolderTree", "the base's missing parents are not made: the base is there already",
          Same()},
+        {"FileSystem", "TokenHoldsAdministrators",
+         "membership unknown: the folder is made as for an elevated run", Same()},
         {"FileSystem", "TokenOwnerSid", "the token's owner is unknown: SYSTEM and Administrators have the folder",
          Same()},
         {"FileSystem", "CreateNewFolder", "the temporary folder cannot be made: nothing is extracted",

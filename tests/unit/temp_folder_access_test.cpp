@@ -65,6 +65,14 @@ TEST(TempFolderAccess, ProtectedListOfTheRunsOwnersAndReadAndExecuteForEveryone)
     }
 }
 
+// An elevated run's folder is the administrators' alone, and below High
+// integrity nobody may write in it whatever its list says.
+TEST(TempFolderAccess, ElevatedRunOwnedByAdministratorsWithoutAUserAndLabelledHigh)
+{
+    EXPECT_EQ(ElevatedTempFolderSecurityDescriptor(),
+              L"O:BAD:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;0x1200a9;;;WD)S:(ML;OICI;NW;;;HI)");
+}
+
 TEST(TempFolderAccess, SidText)
 {
     for (const wchar_t* good : {L"S-1-1-0", L"S-1-5-32-544", L"S-1-5-21-1-2-3-1001"})

@@ -489,6 +489,33 @@ TEST_F(TempFolderTest, FolderThatCannotSayWhereItIsIsNotStartedFrom)
     EXPECT_NE(LoggedText().find(L"cannot be located through its handle\n"), std::wstring::npos);
 }
 
+// The folder of an elevated run is made with the administrators' descriptor;
+// only a run whose token does not hold Administrators keeps the list with the
+// token's owner.
+TEST_F(TempFolderTest, FolderDescriptorFollowsWhetherTheTokenHoldsAdministrators)
+{
+    const struct {
+        const char* what;
+        bool holds;
+        bool fails;
+        bool elevated;
+    } cases[] = {{"elevated", true, false, true}, {"not elevated", false, false, false},
+                 {"membership unknown", false, true, true}};
+    for (const auto& c : cases) {
+        ResetTempFolder();
+        fileSystem.descriptors.clear();
+        fileSystem.holdsAdministrators = c.holds;
+        if (c.fails)
+            fileSystem.Fail("TokenHoldsAdministrators");
+        SetBase(kBase);
+        ASSERT_FALSE(GetTempFolder(fileSystem).empty()) << c.what;
+        ASSERT_EQ(fileSystem.descriptors.size(), 1u) << c.what;
+        EXPECT_EQ(fileSystem.descriptors[0].second, c.elevated ? ElevatedTempFolderSecurityDescriptor()
+                                                               : TempFolderSecurityDescriptor(fileSystem.tokenOwner))
+            << c.what;
+    }
+}
+
 TEST_F(TempFolderTest, EntriesOverTheWalksBufferAreSkippedAndTheRestIsDeleted)
 {
     // Folder path 43 characters + "\" = 44; the walk's buffer holds 264.

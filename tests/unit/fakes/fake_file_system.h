@@ -40,6 +40,7 @@ public:
     std::vector<std::wstring> journal;   // "call path" for every mutating call
     std::vector<std::pair<std::wstring, std::wstring>> descriptors;  // folder made new -> its descriptor
     std::wstring tokenOwner = L"S-1-5-21-1000-2000-3000-1001";
+    bool holdsAdministrators = false;  // a run that is not elevated
     std::vector<std::wstring> currentFolders;
     std::map<std::wstring, const std::uint8_t*> writeSources;  // path -> memory a write came from
     std::set<std::wstring> shortWrites;                        // paths whose write stops one byte short
@@ -192,6 +193,12 @@ public:
         if (Counted("IdentityAt", path) || Fails("IdentityAt", path))
             return std::nullopt;
         return IdentityOfPath(path);
+    }
+    std::optional<bool> TokenHoldsAdministrators() override
+    {
+        if (Counted("TokenHoldsAdministrators", {}) || Fails("TokenHoldsAdministrators", {}))
+            return std::nullopt;
+        return holdsAdministrators;
     }
     std::wstring TokenOwnerSid() override
     {
