@@ -5,6 +5,7 @@
 // services handed to the constructor.
 #pragma once
 
+#include "base/cabinet_decoder.h"
 #include "base/clock.h"
 #include "base/code_page.h"
 #include "base/status.h"
@@ -50,6 +51,7 @@ struct AppServices {
     ProcessLauncher& launcher;
     WindowSystem& windows;
     Wow64& wow64;
+    CabinetDecoder& cabinets;
 };
 
 // The process exit code: the run result when it is not 0, else the

@@ -1,6 +1,7 @@
 // Locks down DLL loading, wires the Windows services to the portable
 // application object and runs it (called by the entry point in
 // app/entry_win32.cpp).
+#include "base/cabinet_decoder_win32.h"
 #include "base/clock_win32.h"
 #include "base/code_page_win32.h"
 #include "base/log_files_win32.h"
@@ -57,7 +58,8 @@ int RunBootstrapper(HINSTANCE instance, std::vector<std::wstring> arguments, con
     Win32StringTable strings(instance);
     Win32SystemPaths paths;
     Win32Threads threads;
-    Win32Dialogs dialogs(instance, strings);
+    Win32CabinetDecoder cabinets;
+    Win32Dialogs dialogs(instance, strings, cabinets);
     Win32OwnModule ownModule;
     Win32ProcessLauncher launcher;
     Win32WindowSystem windows;
@@ -72,7 +74,8 @@ int RunBootstrapper(HINSTANCE instance, std::vector<std::wstring> arguments, con
     Win32SignerReader signerReader;
 
     CVelloxInstallerApp app(AppServices{clock, codePage, strings, paths, threads, dialogs, ownModule, registry, machine,
-                                        resources, fileSystem, trustVerifier, signerReader, launcher, windows, wow64},
+                                        resources, fileSystem, trustVerifier, signerReader, launcher, windows, wow64,
+                                        cabinets},
                             reinterpret_cast<std::uintptr_t>(instance), std::move(arguments), commandLine);
     app.InitInstance();
     const std::uint32_t exitCode = app.ExitInstance();

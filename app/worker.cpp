@@ -50,8 +50,12 @@ std::int32_t CVelloxInstallerApp::RunEmbeddedResource(std::uint32_t* installerEx
     WriteEmbeddedInformation(m_services.fileSystem, m_services.codePage, m_services.ownModule.GetOwnModulePath());
 
     std::wstring runTarget;
-    result = ExtractPayload({m_services.resources, m_services.fileSystem, m_services.codePage}, m_hInstance, m_resources,
-                            runTarget);
+    // The build configuration, never the resource bytes, tells how the files
+    // are stored: a payload file may itself be a cabinet.
+    CabinetDecoder* cabinets =
+        m_services.strings.Load(StringId::kPayloadCompression) == L"MSZIP" ? &m_services.cabinets : nullptr;
+    result = ExtractPayload({m_services.resources, m_services.fileSystem, m_services.codePage, cabinets}, m_hInstance,
+                            m_resources, runTarget);
     MarkPhase("extraction");
     if (m_bRunInstaller && result == Status::kOk) {
         // The installer is started by a path that leads to the held folder

@@ -21,4 +21,6 @@ inline constexpr unsigned kVerifyQuestion = 137;
 inline constexpr unsigned kFirstNetLevel = 138;
 inline constexpr unsigned kAdminCheck = 145;
 inline constexpr unsigned kDefaultProgramName = 201;
+// "MSZIP" when every payload file is a one-file cabinet; else stored as is.
+inline constexpr unsigned kPayloadCompression = 202;
 }  // namespace StringId

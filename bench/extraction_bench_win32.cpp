@@ -1,6 +1,8 @@
 // Times the payload extraction of bootstrappers against a plain program that
 // writes the same resource bytes from memory with one WriteFile per file, in
-// the same process, on the same disk and into the same kind of folder. The
+// the same process, on the same disk and into the same kind of folder (for a
+// bootstrapper whose files are cabinets: the decoded bytes, decoded before
+// the clock starts, so the difference is what decoding costs). The
 // extraction's time includes enumerating the resources and reading the
 // manifest; the baseline knows its files (their names and order, taken from
 // the extraction's first run). Prints figures; asserts nothing.
@@ -16,6 +18,7 @@
 // fastest of each side (least disturbed).
 //
 //   extraction_bench <work folder> <repetitions> <bootstrapper.exe>...
+#include "base/cabinet_decoder_win32.h"
 #include "base/clock_win32.h"
 #include "base/code_page_win32.h"
 #include "base/diagnostic_log.h"
@@ -56,6 +59,8 @@ struct ModuleTraitsAsData {
 struct PlannedFile {
     std::uint32_t id;
     std::wstring name;
+    bool fromCabinet = false;
+    std::vector<std::uint8_t> decoded;  // the file's bytes when its resource is a cabinet
 };
 
 // The baseline: every payload resource written from its mapped memory with
@@ -70,7 +75,11 @@ bool WritePlain(HMODULE module, const std::vector<PlannedFile>& plan, const std:
         const void* data = loaded ? ::LockResource(loaded) : nullptr;
         if (!data)
             return false;
-        const DWORD size = ::SizeofResource(module, found);
+        DWORD size = ::SizeofResource(module, found);
+        if (planned.fromCabinet) {
+            data = planned.decoded.data();
+            size = static_cast<DWORD>(planned.decoded.size());
+        }
         const std::wstring path = folder + L"\\" + planned.name;
         const HANDLE file =
             ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -90,8 +99,8 @@ bool WritePlain(HMODULE module, const std::vector<PlannedFile>& plan, const std:
 class Sides {
 public:
     Sides(Win32ResourceStore& store, Win32FileSystem& files, ThreadCodePage& codePage, HMODULE module,
-          const std::wstring& work)
-        : m_store(store), m_files(files), m_codePage(codePage), m_module(module), m_work(work)
+          const std::wstring& work, CabinetDecoder* cabinets)
+        : m_store(store), m_files(files), m_codePage(codePage), m_module(module), m_work(work), m_cabinets(cabinets)
     {
     }
 
@@ -105,8 +114,16 @@ public:
             return false;
         m_plan.clear();
         for (const auto& resource : m_lastList) {
-            if (!resource->m_strName.empty())
-                m_plan.push_back(PlannedFile{resource->m_nId, resource->m_strName});
+            if (resource->m_strName.empty())
+                continue;
+            PlannedFile planned{resource->m_nId, resource->m_strName, m_cabinets != nullptr, {}};
+            if (m_cabinets) {
+                planned.decoded.resize(static_cast<std::size_t>(resource->m_nSize));
+                const auto cabinet = m_store.Lock(reinterpret_cast<std::uintptr_t>(m_module), resource->m_nId, L"TOOLKIT");
+                if (m_cabinets->Decode(cabinet.bytes, planned.decoded).error != 0)
+                    return false;
+            }
+            m_plan.push_back(std::move(planned));
         }
         return !m_plan.empty() && TimeBaseline() >= 0;
     }
@@ -129,7 +146,7 @@ public:
         m_lastList.clear();
         std::wstring target;
         const double start = Seconds();
-        const std::int32_t result = ExtractPayload({m_store, m_files, m_codePage},
+        const std::int32_t result = ExtractPayload({m_store, m_files, m_codePage, m_cabinets},
                                                    reinterpret_cast<std::uintptr_t>(m_module), m_lastList, target);
         const double elapsed = Seconds() - start;
         RemoveFolder(folder);
@@ -174,6 +191,7 @@ private:
     ThreadCodePage& m_codePage;
     HMODULE m_module;
     std::wstring m_work;
+    CabinetDecoder* m_cabinets;
     CResourceList m_lastList;
     std::vector<PlannedFile> m_plan;
 };
@@ -198,6 +216,7 @@ int wmain(int argc, wchar_t** argv)
     ThreadCodePage codePage;
     Win32ResourceStore store;
     Win32FileSystem files;
+    Win32CabinetDecoder cabinets;
     int status = 0;
     for (int arg = 3; arg < argc; ++arg) {
         const UniqueResource<HMODULE, ModuleTraitsAsData> module(
@@ -214,7 +233,11 @@ int wmain(int argc, wchar_t** argv)
                 bytes += store.Lock(moduleNumber, *name.id, L"TOOLKIT").bytes.size();
         }
 
-        Sides sides(store, files, codePage, module.Get(), work);
+        // As the program itself decides: from its build configuration.
+        const wchar_t* compression = nullptr;
+        const int length = ::LoadStringW(module.Get(), 202, reinterpret_cast<LPWSTR>(&compression), 0);
+        const bool compressed = length == 5 && std::wstring(compression, 5) == L"MSZIP";
+        Sides sides(store, files, codePage, module.Get(), work, compressed ? &cabinets : nullptr);
         if (!sides.PlanFromExtraction()) {
             std::fprintf(stderr, "%ls: warm-up failed\n", argv[arg]);
             return 1;
@@ -253,8 +276,8 @@ int wmain(int argc, wchar_t** argv)
         const double eMin = *std::min_element(extraction.begin(), extraction.end()) * 1000;
         const double bMin = *std::min_element(baseline.begin(), baseline.end()) * 1000;
         char figure[160], note[160];
-        std::snprintf(figure, sizeof(figure), "%ls: %zu files, %.1f MB", name.c_str(), sides.FileCount(),
-                      static_cast<double>(bytes) / 1048576.0);
+        std::snprintf(figure, sizeof(figure), "%ls: %zu files, %.1f MB%s", name.c_str(), sides.FileCount(),
+                      static_cast<double>(bytes) / 1048576.0, compressed ? " of cabinets, decoded vs raw write" : "");
         std::snprintf(note, sizeof(note), "%zu pairs; median pair ratio %.3f; fastest %.2f / %.2f ms = %.3f",
                       extraction.size(), Median(pairRatios), eMin, bMin, eMin / bMin);
         PrintRow("extraction", figure, e, b, "ms", "ratio<=1.10", note);

@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Builds an installer with NSIS 3 (Debian's makensis) around the payload of
-# one of our bootstrappers, for the wall-time comparison: the amd64-unicode
-# stub (Wine here runs 64-bit programs only), no compression, every file
-# extracted to its plugins folder, the payload's program run and waited for,
-# its exit code passed on. The script is written next to the output.
+# one of our bootstrappers, for the wall-time and size comparisons: by
+# default the amd64-unicode stub (Wine here runs 64-bit programs only) and no
+# compression; every file extracted to its plugins folder, the payload's
+# program run and waited for, its exit code passed on. The script is written
+# next to the output.
 #   make_nsis_installer.sh <bootstrapper's .payload folder> <output.exe>
+#                          [off|zlib|lzma-solid] [amd64-unicode|x86-unicode]
+# zlib is NSIS's default compression; lzma-solid is /SOLID lzma.
 set -euo pipefail
 payload=$1
 out=$2
+compression=${3:-off}
+target=${4:-amd64-unicode}
 nsi=${out%.exe}.nsi
 # The payload's entries (id|name|source|size), one a line in the pack.toml
 # that vellox_add_bootstrapper wrote, as id, name and source; the program is
@@ -24,8 +29,13 @@ awk 'function unescape(s,  out, i, c) {
 program=$(awk -F'\t' 'program == "" && tolower($2) ~ /\.exe$/ {program = $2} END {print program}' "$nsi.entries")
 {
   echo 'Unicode true'
-  echo 'Target amd64-unicode'
-  echo 'SetCompress off'
+  echo "Target $target"
+  case $compression in
+    off) echo 'SetCompress off' ;;
+    zlib) echo 'SetCompressor zlib' ;;
+    lzma-solid) echo 'SetCompressor /SOLID lzma' ;;
+    *) echo "make_nsis_installer.sh: unknown compression $compression" >&2; exit 2 ;;
+  esac
   echo 'SilentInstall silent'
   echo 'RequestExecutionLevel admin'
   echo 'Name "Benchmark"'

@@ -46,6 +46,15 @@ if [ $smoke = 0 ]; then
     payloads+=("$b/bench/$name")
   done
 fi
+# The realistic payload (bench/README.md): real files of the kind products
+# ship, compressed as every bootstrapper is by default.
+realistic=$b/tests/fixtures/payloads/realistic_payload
+realistic32=build/win32/tests/fixtures/payloads/realistic_payload
+if [ -f "$realistic.exe" ]; then
+  payloads+=("$realistic")
+else
+  echo "bench/run.sh: no realistic payload in $b (scripts/install-deps.sh installs its files): its rows are left out" >&2
+fi
 # The product with its small demo payload shows the part that does not
 # grow with the payload.
 memory_payloads=("$b/vellox" "$b/bench/bench_example")
@@ -99,6 +108,19 @@ for p in "${payloads[@]}"; do
 done
 wine "$PWD/$b/bench/install_wall_time.exe" "$reps" "${pairs[@]}" >"$work/install.txt" 2>&1 || true
 collect "$work/install.txt"
+
+# The realistic payload against NSIS installers that compress it too: its
+# default zlib and /SOLID lzma (amd64 stub, as Wine here runs 64-bit only).
+if [ -f "$realistic.exe" ]; then
+  pairs=()
+  for c in zlib lzma-solid; do
+    bench/make_nsis_installer.sh "$realistic.payload" "$work/nsis/realistic-$c.exe" "$c"
+    pairs+=("realistic_payload vs NSIS $c" "$(winpath "$work/signed/realistic_payload.exe")"
+            "$(winpath "$work/nsis/realistic-$c.exe")")
+  done
+  wine "$PWD/$b/bench/install_wall_time.exe" "$reps" "${pairs[@]}" >"$work/install-compressed.txt" 2>&1 || true
+  collect "$work/install-compressed.txt"
+fi
 
 # Peak memory from outside: the maximum resident set of the Wine process
 # running the program (the loader becomes the program's process).
@@ -184,6 +206,24 @@ for p in "${pack_payloads[@]}"; do
     "$n" "$mb" "$(printf '%s\n' "${pack_ms[@]}" | median)" "$(printf '%s\n' "${nsis_ms[@]}" | median)" \
     "$pack_reps" >>"$rows"
 done
+# The realistic payload: vellox-pack writing its cabinets against makensis
+# compressing the same files with zlib and with /SOLID lzma.
+if [ -f "$realistic.exe" ]; then
+  for c in zlib lzma-solid; do
+    pack_ms=(); nsis_ms=()
+    for _ in $(seq "$pack_reps"); do
+      t0=$(now_ms)
+      "$b/host-tools/vellox-pack" --config "$realistic.payload/pack.toml" --stub "$b/vellox-stub.exe" \
+        --output "$work/pack/realistic.exe"
+      t1=$(now_ms)
+      bench/make_nsis_installer.sh "$realistic.payload" "$work/pack/realistic-nsis.exe" "$c"
+      t2=$(now_ms)
+      pack_ms+=($((t1 - t0))); nsis_ms+=($((t2 - t1)))
+    done
+    printf 'packing\trealistic_payload: vellox-pack (MSZIP) vs makensis %s, same files\t%s\t%s\tms\t-\tmedian of %s runs each\n' \
+      "$c" "$(printf '%s\n' "${pack_ms[@]}" | median)" "$(printf '%s\n' "${nsis_ms[@]}" | median)" "$pack_reps" >>"$rows"
+  done
+fi
 rm -rf "$work/pack"
 
 # mawk has no strtonum.
@@ -214,6 +254,25 @@ printf 'size\ti686 code and data vs the stub'"'"'s own code and data (no .rsrc)\
   "$ours_code" "$(without_rsrc "$stub")" >>"$rows"
 printf 'size\ti686 stub (artwork, dialogs, texts, no configuration) vs stub file\t%s\t%s\tbytes\t-\t-\n' \
   "$(stat -c %s "$ours_exe")" "$stub_size" >>"$rows"
+
+# The whole download: the i686 setup.exe of the realistic payload against
+# NSIS x86-unicode installers of the same files, with NSIS's default zlib and
+# with /SOLID lzma; and against the same setup.exe stored.
+if [ -f "$realistic32.exe" ]; then
+  files_bytes=$(awk -F'|' '/^entries = \[/ {on = 1; next} on && /^\]/ {on = 0} on {print $3}' "$realistic32.payload/pack.toml" |
+    xargs -d '\n' stat -L -c %s | awk '{s += $1} END {print s}')
+  ours_size=$(stat -c %s "$realistic32.exe")
+  build/win32/host-tools/vellox-pack --config "$realistic32.payload/pack.toml" --stub build/win32/vellox-stub.exe \
+    --compression none --output "$work/nsis/realistic32-stored.exe"
+  for c in zlib lzma-solid; do
+    bench/make_nsis_installer.sh "$realistic32.payload" "$work/nsis/realistic32-$c.exe" "$c" x86-unicode
+    printf 'size\trealistic setup.exe (i686, %s bytes of files) vs NSIS x86-unicode %s\t%s\t%s\tbytes\t%s\t-\n' \
+      "$files_bytes" "$c" "$ours_size" "$(stat -c %s "$work/nsis/realistic32-$c.exe")" \
+      "$([ $c = zlib ] && echo 'ratio<=1.00' || echo -)" >>"$rows"
+  done
+  printf 'size\trealistic setup.exe (i686): MSZIP cabinets vs --compression none\t%s\t%s\tbytes\t-\t-\n' \
+    "$ours_size" "$(stat -c %s "$work/nsis/realistic32-stored.exe")" >>"$rows"
+fi
 
 echo "Wine $(/usr/lib/wine/wine64 --version 2>/dev/null), makensis $(makensis -VERSION), $(nproc) cores;" \
   "$reps repetitions (medians), memory $memory_reps runs"

@@ -9,6 +9,7 @@
 #     # the build configuration; what is not given is the tool's default
 #     [PRODUCT_NAME text] [PROCESSOR_MODE text] [REQUIRED_MB text]
 #     [NET_LEVELS l1 ... l7] [ADMIN_CHECK text] [PROGRAM_NAME text]
+#     [COMPRESSION mszip|none]   # the payload files as cabinets (default) or as they are
 #     [ICON <file.ico>]          # replaces the stub's icon
 #     [INFO_BLOCK <file>]        # an information block, for an unsigned bootstrapper
 #     # for payloads the bootstrapper must refuse (its own tests)
@@ -44,13 +45,14 @@ set(VELLOX_HOST_TOOLS_DIR ${CMAKE_BINARY_DIR}/host-tools)
 set(VELLOX_APPEND_INFO_TOOL ${VELLOX_HOST_TOOLS_DIR}/vellox-append-info)
 set(VELLOX_TEST_DATA_TOOL ${VELLOX_HOST_TOOLS_DIR}/vellox-test-data)
 set(VELLOX_PACK_TOOL ${VELLOX_HOST_TOOLS_DIR}/vellox-pack)
+set(VELLOX_PICTURE_TOOL ${VELLOX_HOST_TOOLS_DIR}/vellox-picture)
 ExternalProject_Add(vellox_host_tools
   SOURCE_DIR ${CMAKE_SOURCE_DIR}/tools
   BINARY_DIR ${VELLOX_HOST_TOOLS_DIR}
   CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=${VELLOX_HOST_CXX} -DCMAKE_UNITY_BUILD=ON
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
-  BUILD_BYPRODUCTS ${VELLOX_APPEND_INFO_TOOL} ${VELLOX_TEST_DATA_TOOL} ${VELLOX_PACK_TOOL})
+  BUILD_BYPRODUCTS ${VELLOX_APPEND_INFO_TOOL} ${VELLOX_TEST_DATA_TOOL} ${VELLOX_PACK_TOOL} ${VELLOX_PICTURE_TOOL})
 
 # A TOML basic string holding text.
 function(_vellox_toml_string out text)
@@ -70,7 +72,7 @@ endfunction()
 
 function(vellox_add_bootstrapper name)
   cmake_parse_arguments(ARG "NO_MANIFEST;ALLOW_UNSAFE_NAMES;ALLOW_ANY_CONFIG"
-    "PAYLOAD_DIR;PROGRAM;MANIFEST_TEXT;INFO_BLOCK;ICON;STUB;OUTPUT_NAME;PRODUCT_NAME;PROCESSOR_MODE;REQUIRED_MB;ADMIN_CHECK;PROGRAM_NAME"
+    "PAYLOAD_DIR;PROGRAM;MANIFEST_TEXT;INFO_BLOCK;ICON;STUB;OUTPUT_NAME;PRODUCT_NAME;PROCESSOR_MODE;REQUIRED_MB;ADMIN_CHECK;PROGRAM_NAME;COMPRESSION"
     "ENTRIES;NAMED_RESOURCES;NET_LEVELS;DEPENDS" ${ARGN})
   if(ARG_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "vellox_add_bootstrapper(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
@@ -102,7 +104,7 @@ function(vellox_add_bootstrapper name)
     list(APPEND inputs ${files})
   endif()
   foreach(key PAYLOAD_DIR PROGRAM MANIFEST_TEXT INFO_BLOCK ICON PRODUCT_NAME PROCESSOR_MODE REQUIRED_MB ADMIN_CHECK
-              PROGRAM_NAME)
+              PROGRAM_NAME COMPRESSION)
     if(DEFINED ARG_${key})
       string(TOLOWER "${key}" option)
       string(REPLACE "_" "-" option "${option}")

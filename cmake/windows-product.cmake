@@ -40,11 +40,13 @@ add_library(vellox_win32 STATIC
   trust/own_module_win32.cpp
   trust/signer_reader_win32.cpp
   trust/trust_verifier_win32.cpp
+  base/cabinet_decoder_win32.cpp
   ui/about_dlg_win32.cpp
   ui/dialogs_win32.cpp
   ui/framework_win32.cpp
   ui/installer_dlg_win32.cpp
   ui/link_control_win32.cpp
+  ui/picture_win32.cpp
   ui/shell_win32.cpp
   ui/splash_dlg_win32.cpp
   ui/static_ex_win32.cpp
@@ -62,6 +64,24 @@ if(VELLOX_PHASE_MARKS)
   target_sources(vellox_win32 PRIVATE ${CMAKE_SOURCE_DIR}/base/phase_marks_win32.cpp)
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/bootstrapper.cmake)
+
+# The dialogs' pictures, carried compressed (ui/picture.h): made from
+# ui/art/*.bmp by the host tool, found by the resource compiler here.
+set(VELLOX_PICTURES_DIR ${CMAKE_BINARY_DIR}/pictures)
+set(VELLOX_PICTURES)
+foreach(picture banner splash)
+  set(cabinet ${VELLOX_PICTURES_DIR}/${picture}.cab)
+  add_custom_command(OUTPUT ${cabinet}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${VELLOX_PICTURES_DIR}
+    COMMAND ${VELLOX_PICTURE_TOOL} ${CMAKE_SOURCE_DIR}/ui/art/${picture}.bmp ${cabinet}
+    DEPENDS ${CMAKE_SOURCE_DIR}/ui/art/${picture}.bmp vellox_host_tools ${VELLOX_PICTURE_TOOL}
+    VERBATIM)
+  list(APPEND VELLOX_PICTURES ${cabinet})
+endforeach()
+add_custom_target(vellox_pictures DEPENDS ${VELLOX_PICTURES})
+add_compile_options($<$<COMPILE_LANGUAGE:RC>:-I${VELLOX_PICTURES_DIR}>)
+
 # The program and its fixed resources (dialogs, pictures, icon, messages,
 # application manifest), without payload or build configuration: the stub
 # that vellox-pack fills.
@@ -73,18 +93,17 @@ function(vellox_add_executable name)
     ${CMAKE_SOURCE_DIR}/app/cxx_runtime_win32.cpp
     ${CMAKE_SOURCE_DIR}/ui/vellox.rc)
   target_link_libraries(${name} PRIVATE vellox_win32)
+  add_dependencies(${name} vellox_pictures)
   # The map names what each part of the program adds to its size.
   target_link_options(${name} PRIVATE ${VELLOX_PRODUCT_LINK_OPTIONS}
     -Wl,-Map=${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
   set_source_files_properties(${CMAKE_SOURCE_DIR}/ui/vellox.rc PROPERTIES
-    OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/ui/vellox.manifest;${CMAKE_SOURCE_DIR}/ui/messages.rc;${CMAKE_SOURCE_DIR}/ui/dialogs.rc;${CMAKE_SOURCE_DIR}/ui/resource.h;${CMAKE_SOURCE_DIR}/ui/art/banner.bmp;${CMAKE_SOURCE_DIR}/ui/art/splash.bmp;${CMAKE_SOURCE_DIR}/ui/art/corvane.ico")
+    OBJECT_DEPENDS "${CMAKE_SOURCE_DIR}/ui/vellox.manifest;${CMAKE_SOURCE_DIR}/ui/messages.rc;${CMAKE_SOURCE_DIR}/ui/dialogs.rc;${CMAKE_SOURCE_DIR}/ui/resource.h;${VELLOX_PICTURES_DIR}/banner.cab;${VELLOX_PICTURES_DIR}/splash.cab;${CMAKE_SOURCE_DIR}/ui/art/corvane.ico")
 endfunction()
 
 # The stub: build/<preset>/vellox-stub.exe.
 vellox_add_executable(vellox_stub)
 set_target_properties(vellox_stub PROPERTIES OUTPUT_NAME vellox-stub)
-
-include(${CMAKE_CURRENT_LIST_DIR}/bootstrapper.cmake)
 
 # The product built here, build/<preset>/vellox.exe, is the stub packed with
 # the demo payload: the fake installer of the end-to-end tests as the
@@ -96,6 +115,7 @@ set(VELLOX_DEMO_ENTRIES
   "103|Tarnwick.Wizard.exe.config|${VELLOX_DEMO_PAYLOAD}/Tarnwick.Wizard.exe.config|"
   "104|ProjectItems.xml|${VELLOX_DEMO_PAYLOAD}/ProjectItems.xml|")
 vellox_add_bootstrapper(vellox ENTRIES ${VELLOX_DEMO_ENTRIES} DEPENDS fake_installer)
+include(${CMAKE_CURRENT_LIST_DIR}/realistic-payload.cmake)
 
 # The tools for Windows build machines, cross-built from the same sources
 # as the host tools (a unity build too): build/<preset>/pack-tool/vellox-pack.exe

@@ -7,6 +7,33 @@
 #include <algorithm>
 #include <string_view>
 
+namespace {
+
+// The payload file a cabinet holds, decoded into a buffer of the manifest's
+// size. Nothing is written to disk before the whole file has decoded and
+// matched that size, so a corrupt file is never left to be run.
+std::int32_t DecodePayloadFile(CabinetDecoder& decoder, const CResource& resource, const ResourceBytes& locked,
+                               const std::wstring& path, DecodeBuffer& file)
+{
+    if (resource.m_nSize >= 0) {
+        const auto size = static_cast<std::size_t>(resource.m_nSize);
+        file = AllocateDecodeBuffer(size);
+        if (!file) {
+            LogMessage("%s Out of memory\n", path);
+            return PayloadStatus::kFail;
+        }
+        const CabinetResult decoded = decoder.Decode(locked.bytes, {file.get(), size});
+        if (decoded.error != 0)
+            LogMessage("%s Decompress has failed, cabinet error %d\n", path, decoded.error);
+        else if (decoded.written == size)
+            return PayloadStatus::kOk;
+    }
+    LogMessage("%s Write file has failed\n", path);
+    return PayloadStatus::kSizeMismatch;
+}
+
+}  // namespace
+
 std::int32_t ExtractPayload(PayloadSources sources, std::uintptr_t module, CResourceList& resources,
                             std::wstring& runTarget)
 {
@@ -146,6 +173,15 @@ std::int32_t ExtractFile(PayloadSources sources, const CResource& resource)
         LogMessage("%s path too long\n", AppendPath(GetTempFolder(sources.files), resource.m_strName));
         return status;
     }
+    std::span<const std::uint8_t> bytes = locked.bytes;
+    DecodeBuffer decoded;
+    if (sources.cabinets) {
+        status = DecodePayloadFile(*sources.cabinets, resource, locked, path, decoded);
+        if (status != PayloadStatus::kOk)
+            return status;
+        bytes = {decoded.get(), static_cast<std::size_t>(resource.m_nSize)};
+        status = PayloadStatus::kFail;
+    }
     // The file's folder is one the run made itself (held since) or makes
     // now; a folder that is there already is never written into.
     CreateOutcome outcome = CreateOutcome::kFailed;
@@ -161,8 +197,8 @@ std::int32_t ExtractFile(PayloadSources sources, const CResource& resource)
         return status;
     }
 
-    const std::uint64_t length = locked.bytes.size();
-    const FileWriteResult written = folder->WriteFile(LastComponent(resource.m_strName), locked.bytes);
+    const std::uint64_t length = bytes.size();
+    const FileWriteResult written = folder->WriteFile(LastComponent(resource.m_strName), bytes);
     if (written.refused) {
         LogMessage("%s exists and is not a plain file\n", path);
     } else if (!written.created) {

@@ -2,6 +2,7 @@
 // files in the temporary folder, and the program to start is chosen.
 #pragma once
 
+#include "base/cabinet_decoder.h"
 #include "base/code_page.h"
 #include "payload/file_system.h"
 #include "payload/manifest.h"
@@ -23,6 +24,9 @@ struct PayloadSources {
     ResourceStore& store;
     FileSystem& files;
     const CodePage& codePage;
+    // Set when the build configuration says every payload file is stored as
+    // a one-file cabinet; null when the files are stored as they are.
+    CabinetDecoder* cabinets = nullptr;
 };
 
 // Enumerates the module's TOOLKIT resources into the list (empty on entry),
@@ -52,7 +56,9 @@ bool GetFilePath(FileSystem& files, const CResource& resource, std::wstring& pat
 // made them already. Nothing in the way is followed or reused: a sub-folder
 // that exists already, or a link or folder where the file goes, fails it.
 // 0, E_FAIL or 0x80040167 (written whole, but the manifest gives another
-// size).
+// size). A file stored as a cabinet is decoded whole into memory first and
+// written only when it decoded to exactly the manifest's size; otherwise
+// nothing is written and the status is 0x80040167.
 std::int32_t ExtractFile(PayloadSources sources, const CResource& resource);
 // Writes every named record from the list's front until the first failure.
 std::int32_t ExtractFiles(PayloadSources sources, const CResourceList& resources);

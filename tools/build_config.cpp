@@ -57,7 +57,7 @@ std::wstring Wide(const std::string& text)
 bool IsBuildConfigKey(const std::string& key)
 {
     static const char* const kKeys[] = {"product-name", "processor-mode", "required-mb",
-                                        "net-levels",   "admin-check",    "program-name"};
+                                        "net-levels",   "admin-check",    "program-name", "compression"};
     return std::find(std::begin(kKeys), std::end(kKeys), key) != std::end(kKeys);
 }
 
@@ -75,6 +75,10 @@ void SetBuildConfigValue(BuildConfig& config, const std::string& key, const std:
         config.requiredMb = value;
     } else if (key == "admin-check") {
         config.adminCheck = value;
+    } else if (key == "compression") {
+        if (value != "mszip" && value != "none")
+            throw UsageError("compression must be mszip or none, not '" + value + "'");
+        config.compression = value;
     } else if (key == "net-levels") {
         std::vector<std::string> levels;
         std::string current;
@@ -130,6 +134,8 @@ std::map<std::uint16_t, std::u16string> BuildConfigStrings(const BuildConfig& co
     }
     strings[145] = Utf16FromUtf8(config.adminCheck, "admin-check");
     strings[kProgramNameId] = Utf16FromUtf8(config.programName, "program-name");
+    if (config.compression == "mszip")
+        strings[kCompressionId] = u"MSZIP";
     return strings;
 }
 

@@ -18,8 +18,11 @@ struct UsageError : ToolError {
 
 // The string-table entries of the build configuration.
 inline constexpr std::uint16_t kProgramNameId = 201;
-inline constexpr std::array<std::uint16_t, 12> kBuildConfigIds = {0,   1,   103, 138, 139, 140,
-                                                                  141, 142, 143, 144, 145, kProgramNameId};
+// "MSZIP" when every payload file is stored as a cabinet; absent when the
+// files are stored as they are.
+inline constexpr std::uint16_t kCompressionId = 202;
+inline constexpr std::array<std::uint16_t, 13> kBuildConfigIds = {
+    0, 1, 103, 138, 139, 140, 141, 142, 143, 144, 145, kProgramNameId, kCompressionId};
 
 // Texts as the program reads them; the defaults are the system's own build.
 struct BuildConfig {
@@ -29,19 +32,22 @@ struct BuildConfig {
     std::array<std::string, 7> netLevels = {"0", "0", "0", "0", "0", "-", "-"};  // 138..144, "-" absent
     std::string adminCheck = "1";                 // 145
     std::string programName = "Mini";             // 201
+    std::string compression = "mszip";            // 202: mszip or none
     // Write processor-mode, required-mb, net-levels and admin-check as given,
     // for tests of the bootstrapper's own reading of such text.
     bool allowAnyConfig = false;
 };
 
 // True for the keys SetBuildConfigValue takes: product-name,
-// processor-mode, required-mb, net-levels, admin-check, program-name.
+// processor-mode, required-mb, net-levels, admin-check, program-name,
+// compression.
 bool IsBuildConfigKey(const std::string& key);
 // Sets one value. product-name and program-name are checked at once:
 // non-empty UTF-8 of at most 255 characters without control characters
 // (program-name also without '"', as it is forwarded in quotes); net-levels
-// must be seven levels separated by blanks or commas. The others wait for
-// CheckBuildConfig (UsageError for an unknown key or a bad value).
+// must be seven levels separated by blanks or commas; compression mszip or
+// none. The others wait for CheckBuildConfig (UsageError for an unknown key
+// or a bad value).
 void SetBuildConfigValue(BuildConfig& config, const std::string& key, const std::string& value);
 
 // Refuses text the bootstrapper would read otherwise than it looks (unless

@@ -21,6 +21,7 @@ const std::vector<PackOption>& PackOptions()
         {"net-levels", "\"L1 ... L7\"", "minimum .NET service-pack level of each of seven variants, - for none"},
         {"admin-check", "0|1", "1 checks for administrator rights, 0 does not (default 1)"},
         {"program-name", "TEXT", "the TW_I value forwarded when the signature names no program (default Mini)"},
+        {"compression", "mszip|none", "each payload file as an MSZIP cabinet, or stored as it is (default mszip)"},
         {"icon", "FILE.ico", "replaces the stub's icon"},
         {"info-block", "FILE", "adds an information block (unsigned bootstrappers; else vellox-append-info)"},
         {"named", "NAME|SOURCE", "tests only: a string-named resource, which the bootstrapper ignores"},

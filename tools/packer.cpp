@@ -1,5 +1,6 @@
 #include "packer.h"
 
+#include "cabinet_writer.h"
 #include "information_block.h"
 #include "pack_options.h"
 #include "pe_resources.h"
@@ -193,6 +194,18 @@ PayloadLayout MakeLayout(const PackRequest& request)
     return layout;
 }
 
+// The name inside a payload file's cabinet: the manifest name's last part,
+// for anyone who opens the cabinet; the bootstrapper does not read it.
+std::string CabinetFileName(const PayloadEntry& entry)
+{
+    if (!entry.manifestName || entry.manifestName->empty())
+        return "resource" + std::to_string(entry.id);
+    const std::string& name = *entry.manifestName;
+    const std::size_t slash = name.find_last_of("\\/");
+    const std::string last = slash == std::string::npos ? name : name.substr(slash + 1);
+    return last.empty() ? "resource" + std::to_string(entry.id) : last;
+}
+
 void CheckOutputIsNoInput(const PackRequest& request, const PayloadLayout& layout)
 {
     std::vector<fs::path> inputs = {request.stub};
@@ -309,7 +322,10 @@ std::string PackBootstrapper(const PackRequest& request, std::uint32_t timestamp
         ResourceLanguages& languages = payload[ResourceKey::Id(static_cast<std::uint16_t>(entry.id))];
         if (!languages.empty())
             throw ToolError("two resources with id " + std::to_string(entry.id));
-        languages[kPayloadLanguage] = ResourceData{ReadWholeFile(*entry.source, "payload file"), 0};
+        std::string bytes = ReadWholeFile(*entry.source, "payload file");
+        if (request.config.compression == "mszip")
+            bytes = WriteCabinet(bytes, CabinetFileName(entry));
+        languages[kPayloadLanguage] = ResourceData{std::move(bytes), 0};
     }
     for (const auto& named : layout.named) {
         ResourceLanguages& languages = payload[ResourceKey::Name(Utf16FromUtf8(named.name, "a resource name"))];

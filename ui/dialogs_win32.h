@@ -9,7 +9,10 @@ class StringTable;
 // The program's dialogs on the Windows desktop.
 class Win32Dialogs final : public Dialogs {
 public:
-    Win32Dialogs(HINSTANCE instance, const StringTable& strings) : m_context{instance, strings, m_shell} {}
+    Win32Dialogs(HINSTANCE instance, const StringTable& strings, CabinetDecoder& cabinets)
+        : m_context{instance, strings, m_shell, cabinets}
+    {
+    }
 
     void InitializeUserInterface() override;
     int AskQuestion(const std::wstring& message, const std::wstring& heading) override;

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -196,7 +197,8 @@ BOOL CDialog::InitDialog()
     RECT after = {};
     ::GetWindowRect(m_hWnd, &after);
     // A dialog that did not place itself appears centred.
-    if (::EqualRect(&before, &after))
+    // Compared as bytes: EqualRect would be one import more.
+    if (std::memcmp(&before, &after, sizeof before) == 0)
         CentreWindow();
     return result;
 }

@@ -114,6 +114,9 @@ protected:
 
     HINSTANCE m_hInstance;
     HWND m_hWnd = nullptr;
+    // The picture a control of the dialog shows: deleted only once the
+    // window is gone, as the control does not own it.
+    UniqueGdiObject m_picture;
 
 private:
     friend class CDataExchange;

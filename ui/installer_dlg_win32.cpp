@@ -3,6 +3,7 @@
 #include "base/string_table.h"
 #include "ui/about_dlg_win32.h"
 #include "ui/dialog_texts.h"
+#include "ui/picture_win32.h"
 #include "ui/resource.h"
 
 CVelloxInstallerDlg::CVelloxInstallerDlg(const UiContext& context) : CVelloxInstallerDlg(context, false, nullptr) {}
@@ -28,6 +29,8 @@ void CVelloxInstallerDlg::DoDataExchange(CDataExchange& exchange)
 BOOL CVelloxInstallerDlg::OnInitDialog()
 {
     CDialog::OnInitDialog();
+    m_picture = LoadPicture(m_context, IDB_BANNER);
+    ShowPicture(m_hWnd, IDC_BANNER, m_picture);
     AddAboutItem();
     ::SendMessageW(m_hWnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hAppIcon));
     ::SendMessageW(m_hWnd, WM_SETICON, ICON_SMALL,

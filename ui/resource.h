@@ -19,6 +19,8 @@
 #define IDC_ABOUT_NOTICE 1002
 #define IDC_HEADING 1003
 #define IDC_TEMP_FOLDER 1005
+#define IDC_BANNER 1006
+#define IDC_SPLASH_PICTURE 1007
 
 // What EndDialog hands a modeless splash when the driver ends it.
 #define SPLASH_END_RESULT 5

@@ -12,6 +12,7 @@ public:
 private:
     BOOL OnInitDialog() override;
 
+    const UiContext& m_context;
     HICON m_hAppIcon;
     HICON m_hSmallIcon;
 };

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+class CabinetDecoder;
 class Shell;
 class StringTable;
 
@@ -10,6 +11,7 @@ struct UiContext {
     HINSTANCE hInstance;
     const StringTable& strings;
     Shell& shell;
+    CabinetDecoder& cabinets;  // makes the pictures
 };
 
 // The application icon (resource 5) at the system's large and small sizes;

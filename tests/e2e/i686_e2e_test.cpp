@@ -5,6 +5,7 @@
 // about a minute under user-mode emulation: every run here checks as much
 // as it can, and runs that need not wait for each other run side by side.
 #include "dialog_driver_run.h"
+#include "realistic_payload.h"
 #include "signing.h"
 #include "wine_harness.h"
 
@@ -305,4 +306,63 @@ TEST_F(I686E2eTest, SignedFileWithAnInformationBlockVerifiesAndWritesTheBlock)
 }
 
 }  // namespace
+// The realistic payload, compressed, decoded by the 32-bit cabinet decoder:
+// signed with an information block, every file as packed and the installer
+// run; one corrupted data block; a cabinet library planted beside it.
+TEST_F(I686E2eTest, CompressedRealisticPayloadDecodesExactlyAndRefusesACorruptBlock)
+{
+    const auto files = RealisticFiles(Win32Dir());
+    if (files.empty())
+        GTEST_SKIP() << "no realistic payload in the i686 build: run scripts/install-deps.sh and configure again";
+    const fs::path exe = Dir() / "realistic.exe";
+    ASSERT_EQ(SignWithTestCertificate(RealisticExe(Win32Dir()), exe, kSignedProgramName), "");
+    const std::string information = "<info>compressed i686</info>";
+    WriteFile(Dir() / "information.xml", information);
+    const std::string tool = (Win32Dir() / "host-tools" / "vellox-append-info").string();
+    ASSERT_EQ(std::system((Quote(tool) + " " + Quote(exe.string()) + " " + Quote((Dir() / "information.xml").string())).c_str()), 0);
+    const fs::path corrupted = Dir() / "corrupted.exe";
+    WriteFile(Dir() / "corrupted-unsigned.exe", WithOneDataBlockCorrupted(ReadFile(RealisticExe(Win32Dir()))));
+    ASSERT_EQ(SignWithTestCertificate(Dir() / "corrupted-unsigned.exe", corrupted, kSignedProgramName), "");
+    const fs::path plantedDir = Dir() / "planted";
+    fs::create_directories(plantedDir);
+    ASSERT_EQ(SignWithTestCertificate(RealisticExe(Win32Dir()), plantedDir / "realistic.exe", kSignedProgramName), "");
+    fs::copy_file(Win32Dir() / "tests" / "fixtures" / "cabinet.dll", plantedDir / "cabinet.dll");
+    for (const char* base : {"base", "corrupted-base", "planted-base"})
+        fs::create_directories(Dir() / base);
+
+    auto corrupt = std::async(std::launch::async, [&] {
+        return RunSilent(corrupted, "corrupted", "/keep temp " + WinPath(Dir() / "corrupted-base"));
+    });
+    auto planted = std::async(std::launch::async, [&] {
+        return Run(plantedDir / "realistic.exe",
+                   "log " + WinPath(Dir() / "planted.log") + " /IAgreeToTheEULA /dontrun /keep temp " +
+                       WinPath(Dir() / "planted-base"),
+                   {.timeoutMs = kTimeoutMs, .environment = {{"WINEDLLOVERRIDES", "mscoree,mshtml=;cabinet=n,b"}}});
+    });
+    const RunResult result = RunSilent(exe, "realistic", "/keep temp " + WinPath(Dir() / "base"));
+    const Log log(Dir() / "realistic.log");
+    ASSERT_EQ(result.exitCode, std::optional<std::uint32_t>(0u)) << result.raw << log.text;
+    EXPECT_TRUE(ReadRecord(Dir() / "realistic-record.txt").present) << log.text;
+    const auto folderIn = [](const fs::path& base) {
+        return fs::is_empty(base) ? fs::path() : fs::directory_iterator(base)->path();
+    };
+    const fs::path folder = folderIn(Dir() / "base");
+    for (const auto& [name, source] : files)
+        EXPECT_TRUE(ReadFile(folder / name) == ReadFile(source)) << name;
+    EXPECT_EQ(ReadFile(folder / "info.xml"), information);
+
+    const RunResult bad = corrupt.get();
+    const Log badLog(Dir() / "corrupted.log");
+    EXPECT_EQ(bad.exitCode, std::optional<std::uint32_t>(0x80040167u)) << bad.raw << badLog.text;
+    EXPECT_FALSE(fs::exists(Dir() / "corrupted-record.txt")) << "the installer ran";
+    EXPECT_TRUE(badLog.Has("Extract File mscorlib.dll 80040167")) << badLog.text;
+    EXPECT_FALSE(fs::exists(folderIn(Dir() / "corrupted-base") / "mscorlib.dll"));
+
+    const RunResult plantedResult = planted.get();
+    EXPECT_EQ(plantedResult.exitCode, std::optional<std::uint32_t>(0u)) << plantedResult.raw;
+    EXPECT_FALSE(fs::exists(plantedDir / "cabinet.dll.loaded")) << "the planted library was loaded";
+    const fs::path plantedFolder = folderIn(Dir() / "planted-base");
+    EXPECT_TRUE(ReadFile(plantedFolder / "mscorlib.dll") == ReadFile("/usr/lib/mono/4.5/mscorlib.dll"));
+}
+
 }  // namespace e2e

@@ -1,5 +1,6 @@
 // The payload of real bootstrappers built with vellox_add_bootstrapper: the
 // temporary folder, the extracted files, the information block and removal.
+#include "realistic_payload.h"
 #include "signing.h"
 #include "wine_harness.h"
 
@@ -175,6 +176,121 @@ TEST_F(PayloadE2eTest, WrongManifestSizeStopsBeforeLowerIds)
     // 105 written, 104 written whole but reported, 103 and 102 never written.
     EXPECT_EQ(Files(folder), (std::map<std::string, std::uintmax_t>{{"c.dll", 5}, {"d.dll", 5}}));
     EXPECT_TRUE(Logged(WinPath(folder / "c.dll") + " Write file has failed"));
+}
+
+TEST_F(PayloadE2eTest, WrongManifestSizeOfACompressedFileWritesNothingOfIt)
+{
+    const RunResult result = RunPayload(Payloads() / "wrong_size_compressed_payload.exe", "/keep");
+    ASSERT_EQ(result.exitCode, std::optional<std::uint32_t>(0x80040167u)) << result.raw << Log();
+    const fs::path folder = OnlyFolder();
+    // 104 decodes to 5 bytes where the manifest gives 4: not written at all.
+    EXPECT_EQ(Files(folder), (std::map<std::string, std::uintmax_t>{{"d.dll", 5}}));
+    EXPECT_TRUE(Logged(WinPath(folder / "c.dll") + " Write file has failed")) << Log();
+    EXPECT_TRUE(Logged("Extract File c.dll 80040167")) << Log();
+}
+
+// The realistic payload, compressed, under the 64-bit build: every file comes
+// out as it went in and the installer runs.
+class RealisticPayloadE2eTest : public PayloadE2eTest {
+protected:
+    void SetUp() override
+    {
+        if (RealisticFiles(Win64Dir()).empty())
+            GTEST_SKIP() << "no realistic payload in this build: run scripts/install-deps.sh and configure again";
+    }
+
+    fs::path Record() const { return Dir() / "record.txt"; }
+
+    // A run with /keep, its installer recording itself.
+    RunResult RunKept(const fs::path& exe, const std::string& options, std::vector<int> presses = {})
+    {
+        return Run(exe, options + " /keep log " + WinPath(LogPath()) + " temp " + WinPath(Base()),
+                   {.timeoutMs = 120000, .presses = std::move(presses),
+                    .environment = {{"VELLOX_FAKE_RECORD", WinPath(Record())}}});
+    }
+
+    void ExpectEveryFileAsPacked(const fs::path& folder, bool withInformation)
+    {
+        std::size_t count = 0;
+        for (const auto& [name, source] : RealisticFiles(Win64Dir())) {
+            EXPECT_TRUE(ReadFile(folder / name) == ReadFile(source)) << name;
+            ++count;
+        }
+        EXPECT_EQ(Files(folder).size(), count + (withInformation ? 1 : 0));
+    }
+};
+
+TEST_F(RealisticPayloadE2eTest, SignedRunWritesEveryFileByteIdenticallyAndRunsTheInstaller)
+{
+    const RunResult result = RunKept(Signed(RealisticExe(Win64Dir())), "/IAgreeToTheEULA");
+    ASSERT_EQ(result.exitCode, std::optional<std::uint32_t>(0u)) << result.raw << Log();
+    EXPECT_TRUE(fs::exists(Record())) << Log();
+    ExpectEveryFileAsPacked(OnlyFolder(), false);
+    EXPECT_TRUE(Logged("Work Out FileName mscorlib.dll, Bytes 4811264")) << Log();
+    EXPECT_TRUE(Logged("RunProgram returned 0")) << Log();
+}
+
+TEST_F(RealisticPayloadE2eTest, WithAnInformationBlockSignedAndUnsigned)
+{
+    const std::string information = R"(<info product="Corvane">compressed</info>)";
+    WriteFile(Dir() / "info.txt", information);
+    const std::string tool = (Win64Dir() / "host-tools" / "vellox-append-info").string();
+    for (const bool sign : {true, false}) {
+        const fs::path exe = sign ? Signed(RealisticExe(Win64Dir())) : Dir() / "unsigned" / "realistic.exe";
+        if (!sign) {
+            fs::create_directories(exe.parent_path());
+            fs::copy_file(RealisticExe(Win64Dir()), exe, fs::copy_options::overwrite_existing);
+        }
+        ASSERT_EQ(std::system(("'" + tool + "' '" + exe.string() + "' '" + (Dir() / "info.txt").string() + "'").c_str()), 0);
+        fs::remove_all(Base());
+        fs::create_directories(Base());
+        fs::remove(Record());
+        // Unsigned, the user is asked whether to go on, and says yes (OK).
+        const RunResult result = sign ? RunKept(exe, "/IAgreeToTheEULA") : RunKept(exe, "", {1});
+        ASSERT_EQ(result.exitCode, std::optional<std::uint32_t>(0u)) << sign << result.raw << Log();
+        EXPECT_TRUE(fs::exists(Record())) << sign;
+        const fs::path folder = OnlyFolder();
+        ExpectEveryFileAsPacked(folder, true);
+        EXPECT_EQ(ReadFile(folder / "info.xml"), information) << sign;
+    }
+}
+
+TEST_F(RealisticPayloadE2eTest, OneCorruptedDataBlockEndsWithAFileIsCorruptAndRunsNothing)
+{
+    const std::string corrupted = WithOneDataBlockCorrupted(ReadFile(RealisticExe(Win64Dir())));
+    ASSERT_FALSE(corrupted.empty());
+    fs::create_directories(Dir() / "unsigned");
+    WriteFile(Dir() / "unsigned" / "corrupted.exe", corrupted);
+    const RunResult result = RunKept(Signed(Dir() / "unsigned" / "corrupted.exe"), "/IAgreeToTheEULA");
+    ASSERT_EQ(result.exitCode, std::optional<std::uint32_t>(0x80040167u)) << result.raw << Log();
+    EXPECT_FALSE(fs::exists(Record())) << "the installer ran";
+    const fs::path folder = OnlyFolder();
+    // Higher ids were written; mscorlib.dll (103) never, nor the program (102).
+    const auto files = Files(folder);
+    EXPECT_EQ(files.count("mscorlib.dll"), 0u);
+    EXPECT_EQ(files.count("tarnwick.wizard.exe"), 0u);
+    EXPECT_EQ(files.count("iso_639-3.xml"), 1u);
+    EXPECT_NE(Log().find(WinPath(folder / "mscorlib.dll") + " Decompress has failed, cabinet error "), std::string::npos)
+        << Log();
+    EXPECT_TRUE(Logged(WinPath(folder / "mscorlib.dll") + " Write file has failed")) << Log();
+    EXPECT_TRUE(Logged("Extract File mscorlib.dll 80040167")) << Log();
+}
+
+// Wine prefers a library beside the program to its own when told to
+// ("cabinet=n,b"), as a planted library would be preferred by a search that
+// includes the program's folder.
+TEST_F(RealisticPayloadE2eTest, CabinetLibraryPlantedBesideTheExecutableIsNotLoaded)
+{
+    const fs::path exe = Signed(RealisticExe(Win64Dir()));
+    fs::copy_file(Win64Dir() / "tests" / "fixtures" / "cabinet.dll", Dir() / "cabinet.dll",
+                  fs::copy_options::overwrite_existing);
+    const RunResult result = Run(exe, "/dontrun /keep log " + WinPath(LogPath()) + " temp " + WinPath(Base()) +
+                                          " /IAgreeToTheEULA",
+                                 {.timeoutMs = 120000,
+                                  .environment = {{"WINEDLLOVERRIDES", "mscoree,mshtml=;cabinet=n,b"}}});
+    ASSERT_EQ(result.exitCode, std::optional<std::uint32_t>(0u)) << result.raw << Log();
+    EXPECT_FALSE(fs::exists(Dir() / "cabinet.dll.loaded")) << "the planted library was loaded";
+    ExpectEveryFileAsPacked(OnlyFolder(), false);
 }
 
 TEST_F(PayloadE2eTest, ManifestNameOutsideTheFolderIsRefused)

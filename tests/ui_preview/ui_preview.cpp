@@ -11,6 +11,7 @@
 // Numbers may be decimal or 0x-prefixed hexadecimal. The exit code is the
 // dialog's modal result (question: 1 for Yes, 2 otherwise). tempfolder
 // writes the accepted text (UTF-8) to the answer file, or nothing on Cancel.
+#include "base/cabinet_decoder_win32.h"
 #include "base/string_table.h"
 #include "ui/about_dlg_win32.h"
 #include "ui/dialogs_win32.h"
@@ -61,7 +62,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     const std::wstring what = args[1];
 
     Win32StringTable strings(instance);
-    Win32Dialogs dialogs(instance, strings);
+    Win32CabinetDecoder cabinets;
+    Win32Dialogs dialogs(instance, strings, cabinets);
     dialogs.InitializeUserInterface();
 
     if (what == L"report" && count >= 4) {
@@ -89,7 +91,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int)
     }
     if (what == L"about") {
         Win32Shell shell;
-        CAboutDlg about(UiContext{instance, strings, shell}, nullptr);
+        CAboutDlg about(UiContext{instance, strings, shell, cabinets}, nullptr);
         return static_cast<int>(about.DoModal());
     }
     if (what == L"splash" && count >= 3) {

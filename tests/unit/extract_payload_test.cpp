@@ -357,3 +357,104 @@ TEST_F(ExtractPayloadTest, ManifestIsReadInTheThreadsCodePage)
 }
 
 }  // namespace
+
+namespace {
+
+// A build whose payload files are cabinets: each resource is a "cabinet" the
+// fake decoder knows, decoding to the file's bytes.
+class CompressedPayloadTest : public PayloadFixture {
+protected:
+    // Resources 102.. hold cabinets of the files; the manifest gives each
+    // file's true size.
+    void AddCompressedPayload(const std::vector<std::pair<std::wstring, std::string>>& files)
+    {
+        std::wstring manifest;
+        std::uint32_t id = 102;
+        for (const auto& [name, bytes] : files) {
+            const std::string cabinet = "cabinet of " + std::string(1, static_cast<char>(name[0])) + std::to_string(id);
+            resources.Add(id, cabinet);
+            cabinets.Add(Bytes(cabinet), {Bytes(bytes), 0});
+            manifest += (manifest.empty() ? L"" : L"*") + std::to_wstring(id++) + L"*" + name + L"*" +
+                        std::to_wstring(bytes.size());
+        }
+        resources.Add(101, codePage.ToAnsi(manifest));
+    }
+
+    static std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+    std::int32_t ExtractCompressed(std::wstring& runTarget)
+    {
+        list.clear();
+        PayloadSources sources = Sources();
+        sources.cabinets = &cabinets;
+        return ExtractPayload(sources, kModule, list, runTarget);
+    }
+};
+
+TEST_F(CompressedPayloadTest, EveryFileIsDecodedAndWrittenWithTheManifestsSize)
+{
+    AddCompressedPayload({{L"Setup.exe", "MZ program"}, {L"data.bin", std::string(70000, 'd')}, {L"empty.txt", ""}});
+    std::wstring runTarget;
+    ASSERT_EQ(ExtractCompressed(runTarget), 0);
+    EXPECT_EQ(runTarget, InFolder(L"setup.exe"));
+    EXPECT_EQ(fileSystem.Contents(InFolder(L"setup.exe")), "MZ program");
+    EXPECT_EQ(fileSystem.Contents(InFolder(L"data.bin")), std::string(70000, 'd'));
+    EXPECT_EQ(fileSystem.Contents(InFolder(L"empty.txt")), "");
+    EXPECT_EQ(cabinets.decodeCalls, 3);
+    EXPECT_NE(LoggedText().find(InFolder(L"data.bin") + L" written Ok\n"), std::wstring::npos);
+}
+
+TEST_F(CompressedPayloadTest, StoredBuildNeverDecodes)
+{
+    // A payload file that is itself a cabinet is written as it is.
+    AddCompressedPayload({{L"setup.exe", "program"}});
+    resources.Add(101, "102*setup.exe*15");
+    std::wstring runTarget;
+    ASSERT_EQ(Extract(runTarget), 0);
+    EXPECT_EQ(fileSystem.Contents(InFolder(L"setup.exe")), "cabinet of s102");
+    EXPECT_EQ(cabinets.decodeCalls, 0);
+}
+
+// Whatever goes wrong in decoding, the file is not written at all, the run
+// ends with "a file is corrupt" and the files with lower ids are not touched.
+TEST_F(CompressedPayloadTest, FileThatDoesNotDecodeToItsSizeIsNeverWritten)
+{
+    struct Case {
+        const char* what;
+        std::string manifestSize;  // for b.dll, whose true size is 5
+        std::uint32_t decoderError;
+        const wchar_t* decoderLine;  // "" when there is none
+    } cases[] = {
+        {"corrupt block", "5", FakeCabinetDecoder::kCorrupt, L"Decompress has failed, cabinet error 4"},
+        {"not a cabinet", "5", 0xFFFF, L"Decompress has failed, cabinet error 2"},
+        {"longer than the manifest says", "4", 0, L"Decompress has failed, cabinet error 8"},
+        {"shorter than the manifest says", "6", 0, L""},
+        {"negative size", "-5", 0, L""},
+    };
+    for (const Case& c : cases) {
+        FreshWorld();
+        cabinets = FakeCabinetDecoder();
+        AddCompressedPayload({{L"a.exe", "program"}, {L"b.dll", "bytes"}, {L"c.dll", "c"}});
+        resources.Add(101, "102*a.exe*7*103*b.dll*" + c.manifestSize + "*104*c.dll*1");
+        if (c.decoderError == 0xFFFF)
+            resources.Add(103, "not a cabinet");
+        else if (c.decoderError != 0)
+            cabinets.Add(Bytes("cabinet of b103"), {Bytes("by"), c.decoderError});
+        std::wstring runTarget;
+        EXPECT_EQ(ExtractCompressed(runTarget), static_cast<std::int32_t>(0x80040167)) << c.what;
+        EXPECT_FALSE(fileSystem.Exists(InFolder(L"b.dll"))) << c.what;
+        EXPECT_FALSE(fileSystem.Exists(InFolder(L"a.exe"))) << c.what;
+        EXPECT_EQ(fileSystem.Contents(InFolder(L"c.dll")), "c") << c.what;
+        const std::wstring text = LoggedText();
+        const std::wstring failed = InFolder(L"b.dll") + L" Write file has failed\n";
+        ASSERT_NE(text.find(failed), std::wstring::npos) << c.what;
+        if (*c.decoderLine)
+            EXPECT_NE(text.find(InFolder(L"b.dll") + L" " + c.decoderLine + L"\n" + failed), std::wstring::npos)
+                << c.what;
+        else
+            EXPECT_EQ(text.find(L"Decompress has failed"), std::wstring::npos) << c.what;
+        EXPECT_NE(text.find(L"Extract File b.dll 80040167\n"), std::wstring::npos) << c.what;
+    }
+}
+
+}  // namespace

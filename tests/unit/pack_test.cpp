@@ -101,7 +101,7 @@ TEST_F(PackTest, PacksPayloadAndConfigurationAndKeepsTheStubsResources)
     auto arguments = FolderArguments();
     for (const std::string option : {"--product-name", "Caf\xc3\xa9 Suite", "--required-mb", "800", "--net-levels",
                                      "0,0,-1,-,0,-,2", "--admin-check", "0", "--program-name", "Full",
-                                     "--processor-mode", "Any"})
+                                     "--processor-mode", "Any", "--compression", "none"})
         arguments.push_back(option);
     ASSERT_EQ(Pack(arguments), 0) << m_strError;
     EXPECT_EQ(m_strError, "");
@@ -127,6 +127,7 @@ TEST_F(PackTest, PacksPayloadAndConfigurationAndKeepsTheStubsResources)
         EXPECT_EQ(strings.at(id), text) << id;
     EXPECT_FALSE(strings.contains(141));
     EXPECT_FALSE(strings.contains(143));
+    EXPECT_FALSE(strings.contains(202));  // stored files: no compression entry
     EXPECT_EQ(strings.at(137), U16("message 137"));
 
     // Remove what the pack added: the rest is the stub's tree unchanged.
@@ -154,6 +155,46 @@ TEST_F(PackTest, DefaultsAreTheSystemsOwnBuild)
         EXPECT_EQ(strings.at(id), text) << id;
     EXPECT_FALSE(strings.contains(143));
     EXPECT_FALSE(strings.contains(144));
+}
+
+TEST_F(PackTest, PayloadFilesAreCabinetsByDefaultAndTheConfigurationSaysSo)
+{
+    Write("pay/empty.txt", "");
+    ASSERT_EQ(Pack(FolderArguments()), 0) << m_strError;
+    const ResourceTree tree = ReadResources(ReadFile(m_root / "out.exe"));
+    EXPECT_EQ(ReadStringTable(tree).at(202), U16("MSZIP"));
+    const ResourceNames& payload = tree.at(ResourceKey::Name(kPayloadType));
+    // The manifest stays text; every file is a cabinet of its bytes.
+    EXPECT_EQ(payload.at(ResourceKey::Id(101)).at(0x409).bytes,
+              "102*Setup.exe*13*103*bin\\Lib.dll*3000*104*empty.txt*0*105*setup.exe.config*16");
+    const std::pair<int, std::string> files[] = {
+        {102, "program bytes"}, {103, std::string(3000, 'L')}, {104, ""}, {105, "<configuration/>"}};
+    for (const auto& [id, bytes] : files) {
+        const std::string& cabinet = payload.at(ResourceKey::Id(static_cast<std::uint16_t>(id))).at(0x409).bytes;
+        ASSERT_EQ(cabinet.substr(0, 4), "MSCF") << id;
+        if (std::system("command -v cabextract >/dev/null 2>&1") != 0)
+            continue;
+        const fs::path file = Write("cab/" + std::to_string(id) + ".cab", cabinet);
+        const fs::path out = m_root / ("cab/" + std::to_string(id));
+        ASSERT_EQ(std::system(("cabextract -q -d '" + out.string() + "' '" + file.string() + "'").c_str()), 0) << id;
+        ASSERT_EQ(std::distance(fs::directory_iterator(out), fs::directory_iterator()), 1) << id;
+        EXPECT_EQ(ReadFile(fs::directory_iterator(out)->path()), bytes) << id;
+    }
+
+    // "none" gives exactly the stored bootstrapper; anything else is refused.
+    ASSERT_EQ(Pack(FolderArguments("stored.exe")), 0) << m_strError;
+    auto stored = FolderArguments("stored.exe");
+    stored.insert(stored.end(), {"--compression", "none"});
+    ASSERT_EQ(Pack(stored), 0) << m_strError;
+    const ResourceTree storedTree = ReadResources(ReadFile(m_root / "stored.exe"));
+    EXPECT_EQ(storedTree.at(ResourceKey::Name(kPayloadType)).at(ResourceKey::Id(102)).at(0x409).bytes,
+              "program bytes");
+    EXPECT_FALSE(ReadStringTable(storedTree).contains(202));
+    auto wrong = FolderArguments("wrong.exe");
+    wrong.insert(wrong.end(), {"--compression", "zip"});
+    EXPECT_EQ(Pack(wrong), 2);
+    EXPECT_NE(m_strError.find("compression must be mszip or none"), std::string::npos) << m_strError;
+    EXPECT_FALSE(fs::exists(m_root / "wrong.exe"));
 }
 
 TEST_F(PackTest, ConfigFileGivesTheSameKeysAndOptionsWin)
@@ -255,7 +296,9 @@ TEST_F(PackTest, PayloadsMadeToBeRefusedNeedTheirOwnOptions)
          true},
     };
     for (const auto& item : cases) {
-        std::vector<std::string> arguments = {"--stub", m_stub.string(), "--output", (m_root / "out.exe").string()};
+        // Stored, so that the resources read back as the files.
+        std::vector<std::string> arguments = {"--stub", m_stub.string(), "--output", (m_root / "out.exe").string(),
+                                              "--compression", "none"};
         arguments.insert(arguments.end(), item.arguments.begin(), item.arguments.end());
         ASSERT_EQ(Pack(arguments), 0) << item.what << ": " << m_strError;
         const ResourceNames payload = ReadResources(ReadFile(m_root / "out.exe")).at(ResourceKey::Name(kPayloadType));
@@ -467,7 +510,7 @@ TEST_F(PackTest, LinkedSubFolderAndPlantedTemporaryLink)
     fs::remove(m_root / "linked" / "sub");
     fs::create_symlink(m_root / "elsewhere" / "data.bin", m_root / "linked" / "data.bin");
     EXPECT_EQ(Pack({"--stub", m_stub.string(), "--output", (m_root / "out.exe").string(), "--payload-dir",
-                    (m_root / "linked").string(), "--program", "Setup.exe"}),
+                    (m_root / "linked").string(), "--program", "Setup.exe", "--compression", "none"}),
               0)
         << m_strError;
     EXPECT_EQ(ReadResources(ReadFile(m_root / "out.exe")).at(ResourceKey::Name(kPayloadType)).at(ResourceKey::Id(103)).at(0x409).bytes,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/installer_app.h"
+#include "fakes/fake_cabinet_decoder.h"
 #include "fakes/fake_code_page.h"
 #include "fakes/fake_file_system.h"
 #include "fakes/fake_launch.h"
@@ -19,7 +20,7 @@ struct FakeServices {
     {
         return AppServices{clock,     codePage, strings,   paths,      threads,       dialogs,
                            ownModule, registry, machine,   resources,  fileSystem,    trustVerifier,
-                           signerReader, launcher, windows, wow64};
+                           signerReader, launcher, windows, wow64, cabinets};
     }
 
     FakeClock clock;
@@ -40,4 +41,5 @@ struct FakeServices {
     FakeFileSystem fileSystem;
     FakeTrustVerifier trustVerifier;
     FakeSignerReader signerReader;
+    FakeCabinetDecoder cabinets;
 };

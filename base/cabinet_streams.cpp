@@ -1,0 +1,61 @@
+#include "base/cabinet_streams.h"
+
+#include <cstddef>
+#include <cstring>
+
+std::uint32_t MemoryReader::Read(void* into, std::uint32_t count)
+{
+    const std::size_t left = m_bytes.size() - m_nPosition;
+    const std::size_t copied = count < left ? count : left;
+    if (copied != 0)
+        std::memcpy(into, m_bytes.data() + m_nPosition, copied);
+    m_nPosition += copied;
+    return static_cast<std::uint32_t>(copied);
+}
+
+std::int32_t MemoryReader::Seek(std::int32_t offset, int origin)
+{
+    std::size_t base = 0;
+    if (origin == 1)
+        base = m_nPosition;
+    else if (origin == 2)
+        base = m_bytes.size();
+    else if (origin != 0)
+        return -1;
+    // Before the start wraps round to a place past the end.
+    const std::size_t target = base + static_cast<std::size_t>(static_cast<std::ptrdiff_t>(offset));
+    if (target > m_bytes.size() || target > INT32_MAX)
+        return -1;
+    m_nPosition = target;
+    return static_cast<std::int32_t>(target);
+}
+
+std::int32_t BoundedWriter::Write(const void* bytes, std::uint32_t count)
+{
+    if (count > m_buffer.size() - m_nWritten || count > INT32_MAX)
+        return -1;
+    if (count != 0)
+        std::memcpy(m_buffer.data() + m_nWritten, bytes, count);
+    m_nWritten += count;
+    return static_cast<std::int32_t>(count);
+}
+
+namespace {
+
+std::uint32_t Read32(std::span<const std::uint8_t> bytes, std::size_t at)
+{
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> CabinetFileSize(std::span<const std::uint8_t> cabinet)
+{
+    constexpr std::size_t kFirstFileOffsetAt = 16;
+    if (cabinet.size() < kFirstFileOffsetAt + 4)
+        return std::nullopt;
+    const std::uint32_t file = Read32(cabinet, kFirstFileOffsetAt);
+    if (file > cabinet.size() || cabinet.size() - file < 4)
+        return std::nullopt;
+    return Read32(cabinet, file);
+}
