@@ -15,6 +15,7 @@
 #include <cstddef>
 
 #include <cstdlib>
+#include <new>
 
 namespace __gnu_cxx {
 void __verbose_terminate_handler()
@@ -54,6 +55,17 @@ void* operator new(std::size_t size)
 void* operator new[](std::size_t size)
 {
     return operator new(size);
+}
+// The library's own no-throw form catches std::bad_alloc, which brings the
+// whole unwinder with it; std::stable_sort asks for its buffer this way and
+// copes with none.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    return std::malloc(size ? size : 1);
+}
+void operator delete(void* memory, const std::nothrow_t&) noexcept
+{
+    std::free(memory);
 }
 void operator delete(void* memory) noexcept
 {
