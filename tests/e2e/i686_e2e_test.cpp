@@ -305,7 +305,6 @@ TEST_F(I686E2eTest, SignedFileWithAnInformationBlockVerifiesAndWritesTheBlock)
     EXPECT_TRUE(fs::exists(written[0].parent_path() / "tarnwick.wizard.exe"));
 }
 
-}  // namespace
 // The realistic payload, compressed, decoded by the 32-bit cabinet decoder:
 // signed with an information block, every file as packed and the installer
 // run; one corrupted data block; a cabinet library planted beside it.
@@ -365,4 +364,5 @@ TEST_F(I686E2eTest, CompressedRealisticPayloadDecodesExactlyAndRefusesACorruptBl
     EXPECT_TRUE(ReadFile(plantedFolder / "mscorlib.dll") == ReadFile("/usr/lib/mono/4.5/mscorlib.dll"));
 }
 
+}  // namespace
 }  // namespace e2e

@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path)
+std::string ReadWholeFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -81,7 +81,7 @@ protected:
         fs::remove_all(out);
         WriteFile(file, cabinet);
         const int status = std::system(("cabextract -q -d '" + out.string() + "' '" + file.string() + "' 2>/dev/null").c_str());
-        extracted = ReadFile(out / name);
+        extracted = ReadWholeFile(out / name);
         return status;
     }
 
@@ -104,8 +104,8 @@ TEST_F(CabinetWriterTest, ReadBackByAnotherReaderAcrossTheBlockBoundary)
         {"text 32769", Text(32769)},
         {"text 200000", Text(200000)},
         {"zeros 1 MB", std::string(1 << 20, '\0')},
-        {"real file: the splash picture", ReadFile(std::string(VELLOX_SOURCE_DIR) + "/ui/art/splash.bmp")},
-        {"real file: this test program", ReadFile("/proc/self/exe")},
+        {"real file: the splash picture", ReadWholeFile(std::string(VELLOX_SOURCE_DIR) + "/ui/art/splash.bmp")},
+        {"real file: this test program", ReadWholeFile("/proc/self/exe")},
     };
     for (const Case& c : cases) {
         const std::string cabinet = payload_tool::WriteCabinet(c.data, "payload.bin");
