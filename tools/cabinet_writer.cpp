@@ -16,7 +16,6 @@ namespace {
 constexpr std::size_t kHeaderBytes = 36;
 constexpr std::size_t kFolderBytes = 8;
 constexpr std::size_t kFileBytes = 16;  // without the name
-constexpr std::size_t kDataHeaderBytes = 8;
 constexpr std::uint16_t kCompressionMszip = 1;
 constexpr std::uint16_t kAttributeNameIsUtf8 = 0x80;
 constexpr std::uint16_t kDate1980January1 = (1 << 5) | 1;
