@@ -258,13 +258,12 @@ TEST_F(TrustE2eTest, TamperedFileWithALongPathIsCheckedItselfNotTheSignedFileAtI
     const fs::path genuine = folder / "setup.exe";
     const fs::path tampered = folder / "setup.exe.tampered.exe";
     fs::copy_file(SignedExe(), genuine);
-    // The payload's item list changed, its length kept.
+    // One byte of the payload changed (it makes up most of the file, and is
+    // stored compressed, so no text of it can be found to change), its
+    // length kept.
     std::string bytes = ReadFile(SignedExe());
-    const std::string item = "<Item Name=\"Demo\" />";
-    const std::size_t at = bytes.find(item);
-    ASSERT_NE(at, std::string::npos);
-    ASSERT_EQ(bytes.find(item, at + 1), std::string::npos);
-    bytes.replace(at, item.size(), "<Item Name=\"Evil\" />");
+    ASSERT_GT(bytes.size(), 0x10000u);
+    bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x01);
     WriteFile(tampered, bytes);
     ASSERT_GT(WinPath(tampered).size(), 259u);
     ASSERT_EQ(WinPath(tampered).substr(0, 259), WinPath(genuine));
