@@ -1,5 +1,6 @@
 #include "checks/machine_facts_win32.h"
 
+#include "base/token_membership_win32.h"
 #include "base/win32_handles.h"
 
 #include <windows.h>
@@ -27,16 +28,10 @@ Fn LookUp(const UniqueModule& module, const char* name)
 
 std::optional<std::int32_t> Win32MachineFacts::AdministratorsMembership() const
 {
-    SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
-    PSID allocated = nullptr;
-    if (!::AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0,
-                                    0, 0, 0, &allocated))
+    const std::optional<bool> member = TokenHoldsAdministratorsGroup();
+    if (!member)
         return std::nullopt;
-    const UniqueSid administrators(allocated);
-    BOOL isMember = FALSE;
-    if (!::CheckTokenMembership(nullptr, administrators.Get(), &isMember))
-        return std::nullopt;
-    return static_cast<std::int32_t>(isMember);
+    return static_cast<std::int32_t>(*member);
 }
 
 std::optional<OsVersion> Win32MachineFacts::GetOsVersion() const

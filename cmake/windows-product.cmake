@@ -29,6 +29,7 @@ add_library(vellox_win32 STATIC
   base/system_library_win32.cpp
   base/system_paths_win32.cpp
   base/threads_win32.cpp
+  base/token_membership_win32.cpp
   launch/process_launcher_win32.cpp
   launch/window_system_win32.cpp
   launch/wow64_api_win32.cpp

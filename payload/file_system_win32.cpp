@@ -1,5 +1,6 @@
 #include "payload/file_system_win32.h"
 
+#include "base/token_membership_win32.h"
 #include "base/win32_handles.h"
 
 #include <windows.h>
@@ -114,16 +115,7 @@ std::wstring Win32FileSystem::TokenOwnerSid()
 
 std::optional<bool> Win32FileSystem::TokenHoldsAdministrators()
 {
-    SID_IDENTIFIER_AUTHORITY ntAuthority = SECURITY_NT_AUTHORITY;
-    PSID allocated = nullptr;
-    if (!::AllocateAndInitializeSid(&ntAuthority, 2, SECURITY_BUILTIN_DOMAIN_RID, DOMAIN_ALIAS_RID_ADMINS, 0, 0, 0,
-                                    0, 0, 0, &allocated))
-        return std::nullopt;
-    const UniqueSid administrators(allocated);
-    BOOL isMember = FALSE;
-    if (!::CheckTokenMembership(nullptr, administrators.Get(), &isMember))
-        return std::nullopt;
-    return isMember != FALSE;
+    return TokenHoldsAdministratorsGroup();
 }
 
 FileTail Win32FileSystem::ReadTail(const std::wstring& path, std::uint32_t count, std::uint32_t distanceFromEnd)
