@@ -51,7 +51,7 @@ bool CVelloxInstallerApp::InitInstance()
     }
     if (result == Status::kOk) {
         m_strProgramName =
-            LogSignerInformation(m_services.strings, m_services.ownModule, m_services.signerReader);
+            LogSignerInformation(m_services.strings, m_services.ownFile, m_services.signerReader);
         MarkPhase("signer");
         result = RunChecks();
         MarkPhase("checks");
@@ -72,7 +72,7 @@ bool CVelloxInstallerApp::InitInstance()
 std::int32_t CVelloxInstallerApp::VerifyOwnSignature()
 {
     std::wstring description;
-    if (VerifyOwnFileSignature(m_services.trustVerifier, m_services.ownModule.GetOwnModulePath(), description) == 0)
+    if (VerifyOwnFileSignature(m_services.trustVerifier, m_services.ownFile, description) == 0)
         return Status::kOk;
     if (m_bSilent) {
         LogText("Not signed correctly so failing now!\n");

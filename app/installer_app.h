@@ -8,6 +8,7 @@
 #include "base/cabinet_decoder.h"
 #include "base/clock.h"
 #include "base/code_page.h"
+#include "base/own_file.h"
 #include "base/status.h"
 #include "base/string_table.h"
 #include "base/system_paths.h"
@@ -22,7 +23,6 @@
 #include "payload/file_system.h"
 #include "payload/resource.h"
 #include "payload/resource_store.h"
-#include "trust/own_module.h"
 #include "trust/signer_reader.h"
 #include "trust/trust_verifier.h"
 #include "ui/dialogs.h"
@@ -41,7 +41,7 @@ struct AppServices {
     SystemPaths& paths;
     Threads& threads;
     Dialogs& dialogs;
-    OwnModule& ownModule;
+    OwnFile& ownFile;
     const Registry& registry;
     const MachineFacts& machine;
     ResourceStore& resources;

@@ -5,6 +5,7 @@
 #include "base/clock_win32.h"
 #include "base/code_page_win32.h"
 #include "base/log_files_win32.h"
+#include "base/own_file_win32.h"
 #include "base/diagnostic_log.h"
 #include "app/entry_win32.h"
 #include "app/installer_app.h"
@@ -18,7 +19,6 @@
 #include "checks/registry_win32.h"
 #include "payload/file_system_win32.h"
 #include "payload/resource_store_win32.h"
-#include "trust/own_module_win32.h"
 #include "trust/signer_reader_win32.h"
 #include "trust/trust_verifier_win32.h"
 #include "ui/dialogs_win32.h"
@@ -50,6 +50,9 @@ int RunBootstrapper(HINSTANCE instance, std::vector<std::wstring> arguments, con
 {
     MarkPhase("entry");
     RestrictDllSearchToSystemFolder();
+    // First, before anything of the run: the own file is held from here on,
+    // and every later look at it goes through this handle.
+    Win32OwnFile ownFile;
 
     Win32Clock clock;
     ThreadCodePage codePage;
@@ -60,7 +63,6 @@ int RunBootstrapper(HINSTANCE instance, std::vector<std::wstring> arguments, con
     Win32Threads threads;
     Win32CabinetDecoder cabinets;
     Win32Dialogs dialogs(instance, strings, cabinets);
-    Win32OwnModule ownModule;
     Win32ProcessLauncher launcher;
     Win32WindowSystem windows;
     Win32Wow64Api wow64Api;
@@ -73,7 +75,7 @@ int RunBootstrapper(HINSTANCE instance, std::vector<std::wstring> arguments, con
     Win32TrustVerifier trustVerifier;
     Win32SignerReader signerReader;
 
-    CVelloxInstallerApp app(AppServices{clock, codePage, strings, paths, threads, dialogs, ownModule, registry, machine,
+    CVelloxInstallerApp app(AppServices{clock, codePage, strings, paths, threads, dialogs, ownFile, registry, machine,
                                         resources, fileSystem, trustVerifier, signerReader, launcher, windows, wow64,
                                         cabinets},
                             reinterpret_cast<std::uintptr_t>(instance), std::move(arguments), commandLine);

@@ -47,7 +47,7 @@ std::int32_t CVelloxInstallerApp::RunEmbeddedResource(std::uint32_t* installerEx
         return Status::kFail;
     MarkPhase("folder");
     // Its result does not matter.
-    WriteEmbeddedInformation(m_services.fileSystem, m_services.codePage, m_services.ownModule.GetOwnModulePath());
+    WriteEmbeddedInformation(m_services.fileSystem, m_services.codePage, m_services.ownFile);
 
     std::wstring runTarget;
     // The build configuration, never the resource bytes, tells how the files

@@ -25,6 +25,7 @@ set(VELLOX_SYSTEM_LIBRARIES kernel32 user32 gdi32 advapi32 shell32 ole32 comctl3
 add_library(vellox_win32 STATIC
   base/clock_win32.cpp
   base/log_files_win32.cpp
+  base/own_file_win32.cpp
   base/code_page_win32.cpp
   base/system_library_win32.cpp
   base/system_paths_win32.cpp
@@ -38,7 +39,6 @@ add_library(vellox_win32 STATIC
   payload/file_system_win32.cpp
   payload/held_folder_win32.cpp
   payload/resource_store_win32.cpp
-  trust/own_module_win32.cpp
   trust/signer_reader_win32.cpp
   trust/trust_verifier_win32.cpp
   base/cabinet_decoder_win32.cpp

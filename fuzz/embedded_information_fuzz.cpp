@@ -6,6 +6,7 @@
 #include "fakes/fake_code_page.h"
 #include "fakes/fake_file_system.h"
 #include "fakes/fake_log_files.h"
+#include "fakes/fake_own_file.h"
 #include "fuzz_input.h"
 #include "payload/embedded_information.h"
 
@@ -79,12 +80,12 @@ void CheckFile(const std::uint8_t* data, std::size_t size)
     FakeFileSystem files;
     g_log.Reset();
     g_log.Attach(&codePage, &logFiles);
-    const std::wstring own = L"C:\\Downloads\\setup.exe";
+    FakeOwnFile own;
     const std::wstring output = L"C:\\T\\info.xml";
-    files.AddFile(own, std::string(reinterpret_cast<const char*>(data), size));
+    own.bytes.assign(reinterpret_cast<const char*>(data), size);
     files.AddFolder(L"C:\\T");
     const std::unique_ptr<HeldFolder> folder = files.HoldExisting(L"C:\\T");
-    FUZZ_CHECK(ScanForEmbeddedInformation(files, codePage, own, *folder, L"C:\\T") == 0);
+    FUZZ_CHECK(ScanForEmbeddedInformation(codePage, own, *folder, L"C:\\T") == 0);
 
     std::span<const std::uint8_t> expected;
     if (size > kInformationWindowBytes)

@@ -1,7 +1,6 @@
 #include "payload/embedded_information.h"
 
 #include "base/diagnostic_log.h"
-#include "base/long_path.h"
 #include "payload/payload_paths.h"
 #include "payload/temp_folder.h"
 
@@ -37,29 +36,27 @@ InformationScan FindEmbeddedInformation(std::span<const std::uint8_t> window)
     return scan;
 }
 
-std::int32_t WriteEmbeddedInformation(FileSystem& files, const CodePage& codePage,
-                                      const std::optional<std::wstring>& ownPath)
+std::int32_t WriteEmbeddedInformation(FileSystem& files, const CodePage& codePage, OwnFile& ownFile)
 {
     const std::wstring& folder = GetTempFolder(files);
     HeldFolder* held = GetHeldFolders().Root();
     if (folder.empty() || !held)
         return 0;  // no folder to write into; GetTempFolder said why
-    if (!ownPath)
-        return 0;  // a cut path would scan the tail of another file
-    return ScanForEmbeddedInformation(files, codePage, *ownPath, *held, folder);
+    if (ownFile.State() != OwnFileState::kOpen)
+        return 0;  // the file at the path may be another one than the program's
+    return ScanForEmbeddedInformation(codePage, ownFile, *held, folder);
 }
 
-std::int32_t ScanForEmbeddedInformation(FileSystem& files, const CodePage& codePage, const std::wstring& ownPath,
-                                        HeldFolder& folder, const std::wstring& folderPath)
+std::int32_t ScanForEmbeddedInformation(const CodePage& codePage, OwnFile& ownFile, HeldFolder& folder,
+                                        const std::wstring& folderPath)
 {
-    const FileTail tail =
-        files.ReadTail(MakeExtendedLengthPath(ownPath), kInformationWindowBytes, kInformationWindowOffset);
+    const std::optional<std::uint64_t> size = ownFile.Size();
     LogText("Scanning for Signature\r\n");
-    if (!tail.opened || !tail.size || *tail.size <= kInformationWindowBytes ||
-        tail.bytes.size() != kInformationWindowBytes)
+    std::vector<std::uint8_t> window(kInformationWindowBytes);
+    if (!size || *size < kInformationWindowOffset || !ownFile.ReadAt(*size - kInformationWindowOffset, window))
         return 0;
 
-    const InformationScan scan = FindEmbeddedInformation(tail.bytes);
+    const InformationScan scan = FindEmbeddedInformation(window);
     if (scan.payload.empty())
         return 0;
 

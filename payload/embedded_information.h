@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/code_page.h"
+#include "base/own_file.h"
 #include "payload/file_system.h"
 
 #include <cstdint>
@@ -30,12 +31,11 @@ struct InformationScan {
 InformationScan FindEmbeddedInformation(std::span<const std::uint8_t> window);
 
 // Writes the block's payload, if any, to "info.xml" in the temporary folder
-// (forming the folder). Without the own file's whole path (nullopt) the tail
-// is not read. Always 0.
-std::int32_t WriteEmbeddedInformation(FileSystem& files, const CodePage& codePage,
-                                      const std::optional<std::wstring>& ownPath);
-// Reads the tail of the own file (a long path in its extended-length form)
-// and writes the payload to "info.xml" in the held folder, whose path is
-// folderPath. Always 0; failures leave at most a log line.
-std::int32_t ScanForEmbeddedInformation(FileSystem& files, const CodePage& codePage, const std::wstring& ownPath,
-                                        HeldFolder& folder, const std::wstring& folderPath);
+// (forming the folder). Unless the own file is open as the running image,
+// the tail is not read. Always 0.
+std::int32_t WriteEmbeddedInformation(FileSystem& files, const CodePage& codePage, OwnFile& ownFile);
+// Reads the tail of the own file through its handle and writes the payload
+// to "info.xml" in the held folder, whose path is folderPath. Always 0;
+// failures leave at most a log line.
+std::int32_t ScanForEmbeddedInformation(const CodePage& codePage, OwnFile& ownFile, HeldFolder& folder,
+                                        const std::wstring& folderPath);

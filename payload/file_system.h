@@ -113,13 +113,6 @@ public:
     virtual bool RemoveSelf(std::uint32_t& error) = 0;
 };
 
-// The last bytes of a file.
-struct FileTail {
-    bool opened = false;
-    std::optional<std::uint64_t> size;  // nullopt when it could not be read
-    std::vector<std::uint8_t> bytes;    // empty when the seek or read failed
-};
-
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -150,9 +143,6 @@ public:
     // Whether the process's token holds the Administrators group (an
     // elevated run); nullopt when that cannot be read.
     virtual std::optional<bool> TokenHoldsAdministrators() = 0;
-    // Reads count bytes starting distanceFromEnd bytes before the end of the
-    // file, which is opened for reading with read sharing.
-    virtual FileTail ReadTail(const std::wstring& path, std::uint32_t count, std::uint32_t distanceFromEnd) = 0;
     // Makes the path the process's current directory.
     virtual void SetCurrentFolder(const std::wstring& path) = 0;
 };

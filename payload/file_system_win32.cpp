@@ -118,31 +118,6 @@ std::optional<bool> Win32FileSystem::TokenHoldsAdministrators()
     return TokenHoldsAdministratorsGroup();
 }
 
-FileTail Win32FileSystem::ReadTail(const std::wstring& path, std::uint32_t count, std::uint32_t distanceFromEnd)
-{
-    FileTail tail;
-    const UniqueFile file(
-        ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!file)
-        return tail;
-    tail.opened = true;
-    LARGE_INTEGER size;
-    if (!::GetFileSizeEx(file.Get(), &size))
-        return tail;
-    tail.size = static_cast<std::uint64_t>(size.QuadPart);
-    LARGE_INTEGER distance;
-    distance.QuadPart = -static_cast<LONGLONG>(distanceFromEnd);
-    if (!::SetFilePointerEx(file.Get(), distance, nullptr, FILE_END))
-        return tail;
-    std::vector<std::uint8_t> bytes(count);
-    DWORD read = 0;
-    if (!::ReadFile(file.Get(), bytes.data(), count, &read, nullptr))
-        return tail;
-    bytes.resize(read);
-    tail.bytes = std::move(bytes);
-    return tail;
-}
-
 void Win32FileSystem::SetCurrentFolder(const std::wstring& path)
 {
     ::SetCurrentDirectoryW(path.c_str());

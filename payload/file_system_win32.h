@@ -20,7 +20,6 @@ public:
     std::optional<FileIdentity> IdentityAt(const std::wstring& path) override;
     std::wstring TokenOwnerSid() override;
     std::optional<bool> TokenHoldsAdministrators() override;
-    FileTail ReadTail(const std::wstring& path, std::uint32_t count, std::uint32_t distanceFromEnd) override;
     void SetCurrentFolder(const std::wstring& path) override;
 
 private:

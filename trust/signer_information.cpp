@@ -2,8 +2,8 @@
 
 #include "base/diagnostic_log.h"
 #include "base/format.h"
-#include "base/long_path.h"
 #include "base/text.h"
+#include "trust/embedded_signature.h"
 
 namespace {
 
@@ -77,21 +77,33 @@ void ReadSignerCertificate(const SignerMessage& message, SignerInformation& info
     info.subjectName = std::move(certificate->subjectName);
 }
 
-bool GetAuthenticodeInformation(SignerReader& reader, const std::wstring& path, SignerInformation& info)
+bool GetAuthenticodeInformation(SignerReader& reader, OwnFile& file, SignerInformation& info)
 {
     LogText("GetAuthenticodeInformation \n");
     bool read = false;
     {
+        std::vector<std::uint8_t> signedData;
         SignerOpenFailure failure = SignerOpenFailure::kNone;
-        const std::unique_ptr<SignerMessage> message = reader.Open(MakeExtendedLengthPath(path), failure);
+        std::unique_ptr<SignerMessage> message;
+        switch (ReadEmbeddedSignature(file, signedData)) {
+        case EmbeddedSignatureRead::kFound:
+            message = reader.Open(signedData, failure);
+            break;
+        case EmbeddedSignatureRead::kNone:
+            failure = SignerOpenFailure::kQueryObject;
+            break;
+        case EmbeddedSignatureRead::kReadFailed:
+            failure = SignerOpenFailure::kReadFile;
+            break;
+        }
         if (message) {
             GetProgAndPublisherInfo(*message, info);
             ReadSignerCertificate(*message, info);
             read = true;
         } else {
             switch (failure) {
-            case SignerOpenFailure::kCopyPath:
-                LogMessage("GetAuthenticodeInformation failed strcpy %s\n", path);
+            case SignerOpenFailure::kReadFile:
+                LogText("GetAuthenticodeInformation failed reading the file\n");
                 break;
             case SignerOpenFailure::kSignerInfoSize:
                 LogText("GetAuthenticodeInformation failed CryptMsgGetParam\n");
@@ -124,14 +136,14 @@ std::wstring DescribeSerialNumber(const std::optional<std::vector<std::uint8_t>>
     return text;
 }
 
-std::wstring LogSignerInformation(const StringTable& strings, const OwnModule& ownModule, SignerReader& reader)
+std::wstring LogSignerInformation(const StringTable& strings, OwnFile& ownFile, SignerReader& reader)
 {
     std::wstring programName = strings.Load(StringId::kDefaultProgramName);
 
-    // Without the whole path the signer of another file could be read.
-    const std::optional<std::wstring> ownPath = ownModule.GetOwnModulePath();
+    // Only the file the program runs from, held since the start, is read: a
+    // file at its path could be anyone's.
     SignerInformation info;
-    if (!ownPath || !GetAuthenticodeInformation(reader, *ownPath, info)) {
+    if (ownFile.State() != OwnFileState::kOpen || !GetAuthenticodeInformation(reader, ownFile, info)) {
         LogText("Digital verification: Failed\n");
         return programName;
     }

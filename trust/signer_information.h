@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/string_table.h"
-#include "trust/own_module.h"
+#include "base/own_file.h"
 #include "trust/signer_reader.h"
 
 #include <cstdint>
@@ -25,10 +25,9 @@ struct SignerInformation {
     std::optional<std::wstring> subjectName;
 };
 
-// Reads the first signer of path's embedded signature into info (a long path
-// is opened in its extended-length form). True when the signer could be
-// read; fields may still be absent.
-bool GetAuthenticodeInformation(SignerReader& reader, const std::wstring& path, SignerInformation& info);
+// Reads the first signer of the open file's embedded signature into info.
+// True when the signer could be read; fields may still be absent.
+bool GetAuthenticodeInformation(SignerReader& reader, OwnFile& file, SignerInformation& info);
 // Fills program name and the two links from the signer's first
 // program-and-publisher attribute, if it has one.
 void GetProgAndPublisherInfo(const SignerMessage& message, SignerInformation& info);
@@ -41,5 +40,5 @@ std::wstring DescribeSerialNumber(const std::optional<std::vector<std::uint8_t>>
 
 // Logs the first signer's details and gives the program name forwarded to
 // the installer: the signed program name if any, else the build's default.
-// When the own path could not be read whole, no signer is read.
-std::wstring LogSignerInformation(const StringTable& strings, const OwnModule& ownModule, SignerReader& reader);
+// Unless the own file is open as the running image, no signer is read.
+std::wstring LogSignerInformation(const StringTable& strings, OwnFile& ownFile, SignerReader& reader);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,7 +13,7 @@
 // The step at which opening a signature's first signer failed.
 enum class SignerOpenFailure {
     kNone,
-    kCopyPath,        // the path is longer than the platform's longest
+    kReadFile,        // the file could not be read
     kQueryObject,     // no embedded PKCS #7 signature could be read
     kSignerInfoSize,  // the signer information's size could not be asked for
     kAllocate,        // its buffer could not be allocated
@@ -68,7 +69,9 @@ public:
 class SignerReader {
 public:
     virtual ~SignerReader() = default;
-    // Opens the embedded PKCS #7 signature of the file at path and reads its
-    // first signer. Null on failure, with the failing step in failure.
-    virtual std::unique_ptr<SignerMessage> Open(const std::wstring& path, SignerOpenFailure& failure) = 0;
+    // Opens a PKCS #7 signed message (the signed data of a file's embedded
+    // signature) and reads its first signer. Null on failure, with the
+    // failing step in failure.
+    virtual std::unique_ptr<SignerMessage> Open(std::span<const std::uint8_t> signedData,
+                                                SignerOpenFailure& failure) = 0;
 };

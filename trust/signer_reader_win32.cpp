@@ -1,7 +1,6 @@
 #include "trust/signer_reader_win32.h"
 
 #include "base/win32_handles.h"
-#include "trust/own_module.h"
 
 #include <windows.h>
 #include <wincrypt.h>
@@ -175,26 +174,24 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SignerMessage> Win32SignerReader::Open(const std::wstring& path, SignerOpenFailure& failure)
+std::unique_ptr<SignerMessage> Win32SignerReader::Open(std::span<const std::uint8_t> signedData,
+                                                       SignerOpenFailure& failure)
 {
     failure = SignerOpenFailure::kQueryObject;
     const Crypt32Api* api = Crypt32();
     if (!api)
         return nullptr;
 
-    // Whole or not at all, never cut short: a cut path names another file.
-    if (path.size() >= kLongestPathBuffer) {
-        failure = SignerOpenFailure::kCopyPath;
-        return nullptr;
-    }
-
+    CRYPT_DATA_BLOB blob = {};
+    blob.cbData = static_cast<DWORD>(signedData.size());
+    blob.pbData = const_cast<BYTE*>(signedData.data());
     DWORD encoding = 0;
     DWORD contentType = 0;
     DWORD formatType = 0;
     HCERTSTORE rawStore = nullptr;
     HCRYPTMSG rawMessage = nullptr;
     const BOOL queried =
-        api->queryObject(CERT_QUERY_OBJECT_FILE, path.c_str(), CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED_EMBED,
+        api->queryObject(CERT_QUERY_OBJECT_BLOB, &blob, CERT_QUERY_CONTENT_FLAG_PKCS7_SIGNED,
                          CERT_QUERY_FORMAT_FLAG_BINARY, 0, &encoding, &contentType, &formatType, &rawStore,
                          &rawMessage, nullptr);
     UniqueCertStore store(rawStore);

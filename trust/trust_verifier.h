@@ -13,7 +13,8 @@ struct TrustOutcome {
 class TrustVerifier {
 public:
     virtual ~TrustVerifier() = default;
-    // Verifies path with no user interface, no revocation checks and no
-    // state kept after the call.
-    virtual TrustOutcome VerifyFile(const std::wstring& path) = 0;
+    // Verifies the file open as fileHandle (the platform's handle), whose
+    // path is path, with no user interface, no revocation checks and no state
+    // kept after the call. The contents are read through the handle only.
+    virtual TrustOutcome VerifyFile(const std::wstring& path, std::uintptr_t fileHandle) = 0;
 };

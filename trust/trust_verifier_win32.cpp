@@ -23,7 +23,7 @@ constexpr DWORD kProviderUnknown = 0x800B0001;  // TRUST_E_PROVIDER_UNKNOWN
 
 }  // namespace
 
-TrustOutcome Win32TrustVerifier::VerifyFile(const std::wstring& path)
+TrustOutcome Win32TrustVerifier::VerifyFile(const std::wstring& path, std::uintptr_t fileHandle)
 {
     // Not a load-time import: the executable runs elevated from a download
     // folder, where a planted wintrust.dll must never be picked up.
@@ -37,6 +37,8 @@ TrustOutcome Win32TrustVerifier::VerifyFile(const std::wstring& path)
     WINTRUST_FILE_INFO file = {};
     file.cbStruct = kFileInfoSize;
     file.pcwszFilePath = path.c_str();
+    // With a handle the verifier reads the file through it, never by path.
+    file.hFile = reinterpret_cast<HANDLE>(fileHandle);
 
     WINTRUST_DATA data = {};
     data.cbStruct = kTrustDataSize;

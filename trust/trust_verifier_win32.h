@@ -7,5 +7,5 @@
 // TRUST_E_PROVIDER_UNKNOWN with the platform's error as the last error.
 class Win32TrustVerifier final : public TrustVerifier {
 public:
-    TrustOutcome VerifyFile(const std::wstring& path) override;
+    TrustOutcome VerifyFile(const std::wstring& path, std::uintptr_t fileHandle) override;
 };

@@ -29,20 +29,17 @@ std::wstring DescribeTrustOutcome(const TrustOutcome& outcome, const std::wstrin
     }
 }
 
-std::int32_t VerifyFileSignature(TrustVerifier& verifier, const std::wstring& path, std::wstring& description)
+std::int32_t VerifyOwnFileSignature(TrustVerifier& verifier, const OwnFile& ownFile, std::wstring& description)
 {
-    const TrustOutcome outcome = verifier.VerifyFile(MakeExtendedLengthPath(path));
-    description = DescribeTrustOutcome(outcome, path);
+    std::uint32_t status = TrustStatus::kNoSignature;
+    if (ownFile.State() == OwnFileState::kOpen) {
+        const std::wstring& path = *ownFile.Path();
+        const TrustOutcome outcome = verifier.VerifyFile(MakeExtendedLengthPath(path), ownFile.NativeHandle());
+        description = DescribeTrustOutcome(outcome, path);
+        status = outcome.status;
+    } else {
+        description = DescribeOwnFileState(ownFile);
+    }
     LogMessage("Digital verification: '%s'\n", description);
-    return static_cast<std::int32_t>(outcome.status);
-}
-
-std::int32_t VerifyOwnFileSignature(TrustVerifier& verifier, const std::optional<std::wstring>& ownPath,
-                                    std::wstring& description)
-{
-    if (ownPath)
-        return VerifyFileSignature(verifier, *ownPath, description);
-    description = AsciiLiteral("The program's own path could not be read whole.\n").Widen();
-    LogMessage("Digital verification: '%s'\n", description);
-    return static_cast<std::int32_t>(TrustStatus::kNoSignature);
+    return static_cast<std::int32_t>(status);
 }

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -224,6 +225,72 @@ TEST_F(ElevatedRunE2eTest, LogSwappedForALinkWhileTheInstallerRunsIsNotReopened)
     const std::string first = ReadFile(LogPath().string() + ".away");
     EXPECT_NE(first.find("RunProgram program '"), std::string::npos) << first;
     EXPECT_EQ(first.find("RunProgram returned"), std::string::npos) << first;
+}
+
+// Finding: the signature, the signer and the information block were each
+// read from the own file's path anew, and a running executable can be
+// renamed: a genuine signed file put at the path in place of the tampered
+// one that ran was verified in its stead, and the tampered payload ran, exit
+// 0. Now the own file is held from the start and read only through that
+// handle, and it is trusted only when it is the very file the program runs
+// from.
+TEST_F(ElevatedRunE2eTest, OwnFileSwappedForTheGenuineOneIsNeverVerifiedInItsPlace)
+{
+    const fs::path setup = Dir() / "setup.exe";
+    const fs::path away = Dir() / "setup.away.exe";
+    const fs::path resume = Dir() / "resume";
+    const std::string genuine = ReadFile(SignedExe());
+    const std::string tampered = Tampered(genuine);
+    ASSERT_NE(tampered, genuine);
+    const auto swap = [&] {
+        fs::rename(setup, away);
+        WriteFile(setup, genuine);
+    };
+    const struct {
+        const char* what;
+        bool beforeTheFirstInstruction;
+        std::string account;
+    } cases[] = {
+        // Swapped while the process is created but has not run: the file
+        // at the path is not the image.
+        {"before the own file is opened", true, "is not the file this program was started from."},
+        // Swapped once the run has logged its start: the held file, the
+        // tampered one, is what is verified.
+        {"once the run has started", false, "Error is: 0x80096010."},
+    };
+    for (const auto& c : cases) {
+        for (const fs::path& path : {setup, away, resume, LogPath(), RecordPath()})
+            fs::remove(path);
+        WriteFile(setup, tampered);
+        RunOptions options;
+        options.environment["VELLOX_FAKE_RECORD"] = WinPath(RecordPath());
+        std::thread beforeStart;
+        std::optional<LogWatcher> afterStart;
+        if (c.beforeTheFirstInstruction) {
+            options.hold = resume;
+            beforeStart = std::thread([&] {
+                if (WaitForFile(resume.string() + ".created"))
+                    swap();
+                WriteFile(resume, "");
+            });
+        } else {
+            afterStart.emplace(LogPath(), std::vector<LogWatcher::Step>{{"Started ", [&](const std::string&) { swap(); }}});
+        }
+        const RunResult result =
+            Run(setup, "log " + WinPath(LogPath()) + " /IAgreeToTheEULA temp " + WinPath(Dir() / "base"), options);
+        if (beforeStart.joinable())
+            beforeStart.join();
+        if (afterStart) {
+            ASSERT_TRUE(afterStart->Finish()) << c.what << Log();
+        }
+        ASSERT_EQ(ReadFile(setup), genuine) << c.what << ": not swapped";
+        EXPECT_EQ(result.exitCode, std::optional<std::uint32_t>(0x800B0100u)) << c.what << result.raw << Log();
+        EXPECT_TRUE(Logged("Digital verification: '")) << Log();
+        EXPECT_TRUE(Logged(c.account)) << c.what << Log();
+        EXPECT_FALSE(Logged("is signed and the signature was verified")) << c.what << Log();
+        EXPECT_TRUE(Logged("Not signed correctly so failing now!")) << c.what << Log();
+        EXPECT_FALSE(fs::exists(RecordPath())) << c.what << ": the installer ran";
+    }
 }
 
 }  // namespace

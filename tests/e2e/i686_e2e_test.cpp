@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <future>
+#include <thread>
 
 namespace e2e {
 namespace {
@@ -303,6 +304,41 @@ TEST_F(I686E2eTest, SignedFileWithAnInformationBlockVerifiesAndWritesTheBlock)
     ASSERT_EQ(written.size(), 1u) << log.text;
     EXPECT_EQ(ReadFile(written[0]), information);
     EXPECT_TRUE(fs::exists(written[0].parent_path() / "tarnwick.wizard.exe"));
+}
+
+// The own file is held from the start and trusted only when it is the file
+// the 32-bit image was mapped from: a genuine signed file put at the path
+// while the process was created, before its first instruction, is never
+// verified in place of the tampered one that runs.
+TEST_F(I686E2eTest, OwnFileSwappedBeforeItsFirstInstructionIsNotVerifiedInItsPlace)
+{
+    const fs::path genuine = Dir() / "genuine.exe";
+    ASSERT_EQ(SignWithTestCertificate(Unsigned(), genuine, kSignedProgramName), "");
+    const fs::path setup = Dir() / "setup.exe";
+    WriteFile(setup, Tampered(ReadFile(genuine)));
+    ASSERT_NE(ReadFile(setup), ReadFile(genuine));
+    const fs::path resume = Dir() / "resume";
+    std::thread swap([&] {
+        if (WaitForFile(resume.string() + ".created", kTimeoutMs)) {
+            fs::rename(setup, Dir() / "setup.away.exe");
+            fs::copy_file(genuine, setup);
+        }
+        WriteFile(resume, "");
+    });
+    const RunResult result =
+        Run(setup, "log " + WinPath(Dir() / "swap.log") + " /IAgreeToTheEULA temp " + WinPath(Dir() / "base"),
+            {.timeoutMs = kTimeoutMs,
+             .environment = {{"VELLOX_FAKE_RECORD", WinPath(Dir() / "swap-record.txt")}},
+             .hold = resume});
+    swap.join();
+    const Log log(Dir() / "swap.log");
+    ASSERT_EQ(ReadFile(setup), ReadFile(genuine)) << "not swapped";
+    ASSERT_EQ(result.exitCode, std::optional<std::uint32_t>(0x800B0100u)) << result.raw << log.text;
+    EXPECT_TRUE(log.Has("Digital verification: 'The file \"" + WinPath(setup) +
+                        "\" is not the file this program was started from."))
+        << log.text;
+    EXPECT_FALSE(log.Has("Digital verification: SubjectName")) << log.text;
+    EXPECT_FALSE(fs::exists(Dir() / "swap-record.txt")) << "the installer was started";
 }
 
 // The realistic payload, compressed, decoded by the 32-bit cabinet decoder:

@@ -36,4 +36,12 @@ std::string VerifyWithOsslsigncode(const fs::path& path)
     return Capture("osslsigncode verify -CAfile " + Quote(TestCertificate().string()) + " -in " + Quote(path.string()));
 }
 
+std::string Tampered(std::string bytes)
+{
+    const std::size_t at = bytes.find("This program cannot be run in DOS mode");
+    if (at != std::string::npos)
+        bytes[at + 5] = 'P';
+    return bytes;
+}
+
 }  // namespace e2e

@@ -28,6 +28,12 @@ fs::path SignedVariant(const std::string& name);
 std::string SignWithTestCertificate(const fs::path& input, const fs::path& output,
                                     const std::string& programName,
                                     const std::string& moreInfo = kSignedMoreInfo);
+// The file's bytes with one changed that the signature covers and that no
+// code of it ever runs or reads: a letter of the DOS stub's message, so a
+// tampered file behaves as the genuine one until the signature is checked.
+// Unchanged when the stub holds no message.
+std::string Tampered(std::string bytes);
+
 // osslsigncode's verification of path against the test certificate (its
 // whole output; the last line is "Succeeded" when the signature holds).
 std::string VerifyWithOsslsigncode(const fs::path& path);

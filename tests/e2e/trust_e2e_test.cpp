@@ -212,10 +212,8 @@ TEST_F(TrustE2eTest, UnsignedInteractiveRunAsksAndNoStopsWhileYesGoesOnAsIfVerif
 TEST_F(TrustE2eTest, ModifiedSignedFileFailsWithTheDigestError)
 {
     const fs::path exe = SignedWithProgramName();
-    std::string bytes = ReadFile(exe);
-    ASSERT_GT(bytes.size(), 0x2000u);
-    // A byte inside the code, far from the headers and the certificate table.
-    bytes[bytes.size() / 3] = static_cast<char>(bytes[bytes.size() / 3] ^ 0x01);
+    const std::string bytes = Tampered(ReadFile(exe));
+    ASSERT_NE(bytes, ReadFile(exe));
     const fs::path modified = Dir() / "modified.exe";
     WriteFile(modified, bytes);
     EXPECT_EQ(VerifyWithOsslsigncode(modified).find("Succeeded"), std::string::npos);
@@ -258,12 +256,8 @@ TEST_F(TrustE2eTest, TamperedFileWithALongPathIsCheckedItselfNotTheSignedFileAtI
     const fs::path genuine = folder / "setup.exe";
     const fs::path tampered = folder / "setup.exe.tampered.exe";
     fs::copy_file(SignedExe(), genuine);
-    // One byte of the payload changed (it makes up most of the file, and is
-    // stored compressed, so no text of it can be found to change), its
-    // length kept.
-    std::string bytes = ReadFile(SignedExe());
-    ASSERT_GT(bytes.size(), 0x10000u);
-    bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x01);
+    const std::string bytes = Tampered(ReadFile(SignedExe()));
+    ASSERT_NE(bytes, ReadFile(SignedExe()));
     WriteFile(tampered, bytes);
     ASSERT_GT(WinPath(tampered).size(), 259u);
     ASSERT_EQ(WinPath(tampered).substr(0, 259), WinPath(genuine));

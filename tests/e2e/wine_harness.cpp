@@ -206,6 +206,8 @@ RunResult WineTest::Run(const fs::path& exe, const std::string& arguments, const
                std::to_string(options.timeoutMs);
     if (options.nativeStart)
         command += " native";
+    if (!options.hold.empty())
+        command += " " + Quote("hold:" + WinPath(options.hold));
     for (const int id : options.presses)
         command += " press:" + std::to_string(id);
     command += " >" + Quote(outputFile.string()) + " 2>&1 </dev/null";

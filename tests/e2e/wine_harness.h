@@ -75,6 +75,9 @@ struct RunOptions {
     // program path of any length: Wine's CreateProcessW refuses one over
     // 259 characters (error 123).
     bool nativeStart = false;
+    // When set, the program is created suspended, the file "<hold>.created"
+    // appears, and the program starts only once the file hold exists.
+    fs::path hold;
 };
 
 struct RunResult {

@@ -6,7 +6,6 @@
 
 namespace {
 
-const std::wstring kOwnFile = L"C:\\Downloads\\setup.exe";
 const std::wstring kOutput = L"C:\\T\\info.xml";
 
 class EmbeddedInformationTest : public PayloadFixture {
@@ -18,7 +17,7 @@ protected:
         std::string bytes(size, 'x');
         for (const std::size_t distance : markersFromEnd)
             bytes.replace(size - distance, 4, "MRDC");
-        fileSystem.AddFile(kOwnFile, bytes);
+        ownFile.bytes = bytes;
         if (bytesOut)
             *bytesOut = bytes;
     }
@@ -29,7 +28,7 @@ protected:
         fileSystem.AddFolder(L"C:\\T");
         const std::unique_ptr<HeldFolder> folder = fileSystem.HoldExisting(L"C:\\T");
         ASSERT_TRUE(folder);
-        EXPECT_EQ(ScanForEmbeddedInformation(fileSystem, codePage, kOwnFile, *folder, L"C:\\T"), 0);
+        EXPECT_EQ(ScanForEmbeddedInformation(codePage, ownFile, *folder, L"C:\\T"), 0);
     }
     std::optional<std::string> Output() const
     {
@@ -80,11 +79,11 @@ TEST_F(EmbeddedInformationTest, OnlyTheWholeMarkerCounts)
 {
     // Near misses between the marker and the end, and a run of 'M' before it.
     const std::string payload = "MRDxMMRDMRD" + std::string(20, 'p');
-    fileSystem.AddFile(kOwnFile, std::string(5000, 'M') + "MRDC" + payload + "TTTTTT");
+    ownFile.bytes = std::string(5000, 'M') + "MRDC" + payload + "TTTTTT";
     Scan();
     EXPECT_EQ(Output(), payload);
 
-    fileSystem.AddFile(kOwnFile, std::string(5000, 'M') + "MRDxMRCDMMRD" + std::string(20, 'p') + "TTTTTT");
+    ownFile.bytes = std::string(5000, 'M') + "MRDxMRCDMMRD" + std::string(20, 'p') + "TTTTTT";
     Scan();
     EXPECT_EQ(Output(), std::nullopt);
 }
@@ -93,32 +92,31 @@ TEST_F(EmbeddedInformationTest, PayloadIsCopiedWholeAndLoggedUpToItsFirstZero)
 {
     std::string tail = std::string("MRDC") + "<info>" + std::string(1, '\0') + "rest" + "123456";
     std::string bytes = std::string(5000, 'p') + tail;
-    fileSystem.AddFile(kOwnFile, bytes);
+    ownFile.bytes = bytes;
     Scan();
     EXPECT_EQ(Output(), std::string("<info>") + std::string(1, '\0') + "rest");
     EXPECT_NE(LoggedText().find(L"Found embedded information '<info>'\r\n"), std::wstring::npos);
 
     // "MRDC", 100 bytes, 6 more: exactly the 100 bytes.
-    fileSystem.AddFile(kOwnFile, std::string(5000, 'p') + "MRDC" + std::string(100, 'i') + "TTTTTT");
+    ownFile.bytes = std::string(5000, 'p') + "MRDC" + std::string(100, 'i') + "TTTTTT";
     Scan();
     EXPECT_EQ(Output(), std::string(100, 'i'));
 }
 
 TEST_F(EmbeddedInformationTest, FailuresLeaveALogLineAtMost)
 {
-    MakeOwnFile(9000, {50});
-    fileSystem.Fail("ReadTail.open");
-    Scan();
-    EXPECT_EQ(LoggedText(), L"Scanning for Signature\r\n");
-
-    for (const char* step : {"ReadTail.size", "ReadTail.read"}) {
+    for (const char* step : {"size", "read"}) {
         fileSystem = FakeFileSystem();
         fileSystem.AddFolder(L"C:\\T");
         MakeOwnFile(9000, {50});
-        fileSystem.Fail(step);
+        SeamCalls calls;
+        calls.failAt = 1;
+        ownFile.seamCalls = std::string_view(step) == "size" ? &calls : nullptr;
+        ownFile.readsFail = std::string_view(step) == "read";
         Scan();
         EXPECT_EQ(LoggedText(), L"Scanning for Signature\r\n") << step;
         EXPECT_EQ(Output(), std::nullopt) << step;
+        ownFile = FakeOwnFile();
     }
 
     fileSystem = FakeFileSystem();
@@ -140,7 +138,7 @@ TEST_F(EmbeddedInformationTest, WritingFormsTheTemporaryFolderAndPutsInfoXmlInIt
 {
     MakeOwnFile(9000, {50});
     fileSystem.journal.clear();
-    EXPECT_EQ(WriteEmbeddedInformation(fileSystem, codePage, kOwnFile), 0);
+    EXPECT_EQ(WriteEmbeddedInformation(fileSystem, codePage, ownFile), 0);
     EXPECT_EQ(fileSystem.Contents(InFolder(L"info.xml")).size(), 40u);
     EXPECT_EQ(fileSystem.descriptors.size(), 1u);
 
@@ -152,7 +150,7 @@ TEST_F(EmbeddedInformationTest, WritingFormsTheTemporaryFolderAndPutsInfoXmlInIt
         if (call == "WriteFile" && path == InFolder(L"info.xml") && !fileSystem.Exists(path))
             fileSystem.AddLink(path, L"C:\\Elsewhere\\victim.txt", false);
     };
-    EXPECT_EQ(WriteEmbeddedInformation(fileSystem, codePage, kOwnFile), 0);
+    EXPECT_EQ(WriteEmbeddedInformation(fileSystem, codePage, ownFile), 0);
     EXPECT_EQ(fileSystem.Contents(L"C:\\Elsewhere\\victim.txt"), "keep");
     EXPECT_NE(LoggedText().find(L"Failed to create temp file " + InFolder(L"info.xml") + L" 183\r\n"),
               std::wstring::npos);

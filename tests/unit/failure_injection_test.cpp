@@ -27,7 +27,6 @@
 
 namespace {
 
-const std::wstring kDownloadedSetup = L"C:\\Downloads\\setup.exe";
 const std::wstring kDefaultBase = L"C:\\Users\\me\\AppData\\Local\\Temp";
 const std::wstring kPromptAnswer = L"D:\\Setup";
 
@@ -36,7 +35,7 @@ struct World : FakeServices {
     explicit World(SeamCalls& calls)
     {
         for (SeamCalls** hook : {&strings.seamCalls, &paths.seamCalls, &threads.seamCalls, &dialogs.seamCalls,
-                                 &ownModule.seamCalls, &launcher.seamCalls, &windows.seamCalls, &wow64Api.seamCalls,
+                                 &ownFile.seamCalls,   &launcher.seamCalls, &windows.seamCalls, &wow64Api.seamCalls,
                                  &registry.seamCalls, &machine.seamCalls, &resources.seamCalls,
                                  &fileSystem.seamCalls, &trustVerifier.seamCalls, &signerReader.seamCalls,
                                  &logFiles.seamCalls})
@@ -51,7 +50,8 @@ struct World : FakeServices {
         resources.Add(103, "cfg");
         resources.Add(104, "pack");
         fileSystem.AddFolder(kDefaultBase);
-        fileSystem.AddFile(kDownloadedSetup, std::string(5000, 'p') + "MRDC" + "<info/>" + std::string(93, ' ') + "TTTTTT");
+        ownFile.bytes = SignedImageBytes(kFakeSignedData, std::string(5000, 'p') + "MRDC" + "<info/>" +
+                                                              std::string(93, ' ') + "TTTTTT");
         // The user answers the prompts: Yes, and another folder.
         dialogs.questionAnswer = Dialogs::kOk;
         dialogs.tempFolderAnswer = kPromptAnswer;
@@ -286,12 +286,11 @@ const std::vector<Rule>& Rules()
         {"StringTable", nullptr, "an entry cannot be loaded: empty, which the build's defaults survive", Same()},
         {"Dialogs", "InitializeUserInterface", "the controls cannot be initialised", Same()},
         // Signature.
-        {"OwnModule", nullptr, "the own path cannot be read whole: not verified, no signer, no information block",
-         [](F f) { return f.NextIs("TrustVerifier", "VerifyFile") ? verificationFailure(f) : f.Unchanged(); }},
         {"TrustVerifier", nullptr, "the signature does not verify: a silent run stops, the user is asked (Yes)",
          verificationFailure},
         {"Dialogs", "AskQuestion", "the question cannot be shown: not Yes", EndsWith(Code(Status::kNoSignature))},
         {"SignerReader", nullptr, "the signer cannot be read: the default program name", Same()},
+        {"OwnFile", nullptr, "the held own file cannot be read: no signer, or no information block", Same()},
         // Checks.
         {"MachineFacts", "AdministratorsMembership", "membership unknown: not an administrator",
          EndsWith(Code(Status::kNotAdministrator))},
@@ -323,7 +322,6 @@ const std::vector<Rule>& Rules()
          EndsWith(Code(Status::kFail))},
         {"FileSystem", "CreateFolder", "a payload sub-folder cannot be made", EndsWith(Code(Status::kFail))},
         // Information block and payload.
-        {"FileSystem", "ReadTail", "the own file cannot be read: no information block", Same()},
         {"FileSystem", "WriteFile", "a file is not written: the information block's does not matter",
          [](F f) {
              return f.Call().detail.ends_with(L"\\info.xml") ? f.Unchanged() : Expectation{Code(Status::kFail)};
@@ -417,7 +415,7 @@ TEST(FailureInjection, CleanRunsReachEverySeamAndCleanUp)
                              "Wow64Api.CallRevertRedirection", "FileSystem.List", "FileSystem.RemoveSelf"})
         EXPECT_TRUE(calls.count(call)) << call;
     const std::set<std::string> expected = {
-        "ChildProcess", "Dialogs",     "FileSystem",    "InstallerJob",  "LogFiles",      "MachineFacts", "OwnModule",
+        "ChildProcess", "Dialogs",     "FileSystem",    "InstallerJob",  "LogFiles",      "MachineFacts", "OwnFile",
         "ProcessLauncher", "Registry", "ResourceStore", "SignerReader",  "StringTable",  "SystemPaths",
         "Threads",      "TrustVerifier", "WindowSystem", "Wow64Api",
     };

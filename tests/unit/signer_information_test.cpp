@@ -20,10 +20,10 @@ const std::wstring kSignedLog = L"GetAuthenticodeInformation \n"
 TEST_F(SignerInformationTest, SignedFileLogsEveryFieldInOrderAndForwardsTheProgramName)
 {
     auto& app = MakeApp({});
-    app.m_strProgramName = LogSignerInformation(strings, ownModule, signerReader);
+    app.m_strProgramName = LogSignerInformation(strings, ownFile, signerReader);
     EXPECT_EQ(LoggedText(), kSignedLog);
     EXPECT_EQ(app.m_strProgramName, L"Corvane Setup");
-    EXPECT_EQ(signerReader.openedPaths, std::vector<std::wstring>{L"C:\\Downloads\\setup.exe"});
+    EXPECT_EQ(signerReader.openedData, std::vector<std::string>{kFakeSignedData});
     EXPECT_EQ(signerReader.decodedIndexes, std::vector<std::size_t>{1});
     EXPECT_EQ(signerReader.openMessages, 0);  // released on the way out
 }
@@ -35,7 +35,6 @@ TEST_F(SignerInformationTest, UnreadableSignatureKeepsTheDefaultNameAndLogsTheFa
         std::wstring line;  // between the opening and the closing line
     } cases[] = {
         {SignerOpenFailure::kQueryObject, L""},
-        {SignerOpenFailure::kCopyPath, L"GetAuthenticodeInformation failed strcpy C:\\Downloads\\setup.exe\n"},
         {SignerOpenFailure::kSignerInfoSize, L"GetAuthenticodeInformation failed CryptMsgGetParam\n"},
         {SignerOpenFailure::kAllocate, L"GetAuthenticodeInformation failed Allocate 1\n"},
         {SignerOpenFailure::kSignerInfo, L"GetAuthenticodeInformation failed SignerInfo \n"},
@@ -44,10 +43,55 @@ TEST_F(SignerInformationTest, UnreadableSignatureKeepsTheDefaultNameAndLogsTheFa
         g_log.Reset();
         signerReader.openFailure = c.failure;
         auto& app = MakeApp({});
-        app.m_strProgramName = LogSignerInformation(strings, ownModule, signerReader);
+        app.m_strProgramName = LogSignerInformation(strings, ownFile, signerReader);
         EXPECT_EQ(LoggedText(), L"GetAuthenticodeInformation \n" + c.line +
                                     L"GetAuthenticodeInformation Fininshed\nDigital verification: Failed\n");
         EXPECT_EQ(app.m_strProgramName, L"Mini");
+    }
+}
+
+// The signer is read from the file held since the start, never from a
+// path: its signed data is found through the handle, and a file that is not
+// the running image is not read at all.
+TEST_F(SignerInformationTest, TheSignatureIsReadThroughTheHeldFileOnly)
+{
+    const std::wstring failed = L"Digital verification: Failed\n";
+    const std::wstring opening = L"GetAuthenticodeInformation \n";
+    const std::wstring closing = L"GetAuthenticodeInformation Fininshed\n";
+    const struct {
+        const char* what;
+        OwnFileState state;
+        std::string bytes;  // empty: the fake's signed image
+        bool failReads;
+        std::wstring log;   // empty: the whole signed account
+        bool readsFile;
+        bool opensMessage;
+    } cases[] = {
+        {"held as the running image", OwnFileState::kOpen, "", false, L"", true, true},
+        {"not the running image", OwnFileState::kNotTheImage, "", false, failed, false, false},
+        {"not known to be the image", OwnFileState::kImageUnknown, "", false, failed, false, false},
+        {"not opened", OwnFileState::kNotOpened, "", false, failed, false, false},
+        {"path not whole", OwnFileState::kPathNotWhole, "", false, failed, false, false},
+        {"reads fail", OwnFileState::kOpen, "", true,
+         opening + L"GetAuthenticodeInformation failed reading the file\n" + closing + failed, true, false},
+        {"no signature in the file", OwnFileState::kOpen, std::string(4096, 'x'), false, opening + closing + failed,
+         true, false},
+    };
+    for (const auto& c : cases) {
+        g_log.Reset();
+        ownFile.state = c.state;
+        if (!c.bytes.empty())
+            ownFile.bytes = c.bytes;
+        ownFile.reads.clear();
+        signerReader.openedData.clear();
+        ownFile.readsFail = c.failReads;
+        auto& app = MakeApp({});
+        app.m_strProgramName = LogSignerInformation(strings, ownFile, signerReader);
+        EXPECT_EQ(LoggedText(), c.log.empty() ? kSignedLog : c.log) << c.what;
+        EXPECT_EQ(!ownFile.reads.empty(), c.readsFile) << c.what;
+        EXPECT_EQ(signerReader.openedData.size(), c.opensMessage ? 1u : 0u) << c.what;
+        EXPECT_EQ(app.m_strProgramName, c.opensMessage ? L"Corvane Setup" : L"Mini") << c.what;
+        ownFile = FakeOwnFile();
     }
 }
 
@@ -56,7 +100,7 @@ TEST_F(SignerInformationTest, TheDefaultNameComesFromTheStringTable)
     strings.entries[201] = L"Custom";
     signerReader.opusByIndex[1].programName.reset();
     auto& app = MakeApp({});
-    app.m_strProgramName = LogSignerInformation(strings, ownModule, signerReader);
+    app.m_strProgramName = LogSignerInformation(strings, ownFile, signerReader);
     EXPECT_EQ(app.m_strProgramName, L"Custom");
     const std::wstring text = LoggedText();
     EXPECT_NE(text.find(L"GetProgAndPublisherInfo failed pwszProgramName\n"), std::wstring::npos);
@@ -67,7 +111,7 @@ TEST_F(SignerInformationTest, AnEmptySignedProgramNameIsStillTheSignedName)
 {
     signerReader.opusByIndex[1].programName = L"";
     auto& app = MakeApp({});
-    app.m_strProgramName = LogSignerInformation(strings, ownModule, signerReader);
+    app.m_strProgramName = LogSignerInformation(strings, ownFile, signerReader);
     EXPECT_EQ(app.m_strProgramName, L"");
     EXPECT_NE(LoggedText().find(L"Digital verification: ProgramName ''\n"), std::wstring::npos);
 }
@@ -91,7 +135,7 @@ TEST_F(SignerInformationTest, LinksKeepTextOnlyForUrlAndFileChoices)
         signerReader.opusByIndex[1].moreInfo = c.link;
         signerReader.opusByIndex[1].publisherInfo = c.link;
         auto& app = MakeApp({});
-        app.m_strProgramName = LogSignerInformation(strings, ownModule, signerReader);
+        app.m_strProgramName = LogSignerInformation(strings, ownFile, signerReader);
         const std::wstring text = LoggedText();
         EXPECT_NE(text.find(c.moreInfoLine), std::wstring::npos) << text;
         EXPECT_NE(text.find(L"Digital verification: MoreInfo    '" + c.shown + L"'\n"), std::wstring::npos) << text;
@@ -109,7 +153,7 @@ TEST_F(SignerInformationTest, PublisherLinkIsReadButNeverLogged)
     auto& app = MakeApp({});
     (void)app;
     signerReader.opusByIndex[1].publisherInfo = SignerLink{3, L"\\\\server\\publisher.txt"};
-    ASSERT_TRUE(GetAuthenticodeInformation(signerReader, L"C:\\x.exe", info));
+    ASSERT_TRUE(GetAuthenticodeInformation(signerReader, ownFile, info));
     EXPECT_EQ(info.publisherLink, std::optional<std::wstring>(L"\\\\server\\publisher.txt"));
     EXPECT_EQ(info.serialNumberLength, 5u);
     EXPECT_EQ(LoggedText().find(L"publisher.txt"), std::wstring::npos);
@@ -120,7 +164,7 @@ TEST_F(SignerInformationTest, OnlyTheFirstOpusAttributeIsDecoded)
     signerReader.attributeIds = {"1.3.6.1.4.1.311.2.1.120", "1.3.6.1.4.1.311.2.1.12", "1.3.6.1.4.1.311.2.1.12"};
     signerReader.opusByIndex = {{L"not me"}, {L"First"}, {L"Second"}};
     auto& app = MakeApp({});
-    app.m_strProgramName = LogSignerInformation(strings, ownModule, signerReader);
+    app.m_strProgramName = LogSignerInformation(strings, ownFile, signerReader);
     EXPECT_EQ(signerReader.decodedIndexes, std::vector<std::size_t>{1});
     EXPECT_EQ(app.m_strProgramName, L"First");
 }
@@ -129,7 +173,7 @@ TEST_F(SignerInformationTest, WithoutOpusAttributeOnlyTheCertificateIsRead)
 {
     signerReader.attributeIds = {"1.2.840.113549.1.9.3", "1.2.840.113549.1.9.4"};
     auto& app = MakeApp({});
-    app.m_strProgramName = LogSignerInformation(strings, ownModule, signerReader);
+    app.m_strProgramName = LogSignerInformation(strings, ownFile, signerReader);
     const std::wstring text = LoggedText();
     EXPECT_EQ(text.find(L"GetProgAndPublisherInfo"), std::wstring::npos);
     EXPECT_TRUE(signerReader.decodedIndexes.empty());
@@ -152,7 +196,7 @@ TEST_F(SignerInformationTest, DecodeFailuresLogTheirStepAndLeaveTheLinksEmpty)
         g_log.Reset();
         signerReader.decodeFailure = c.failure;
         auto& app = MakeApp({});
-        app.m_strProgramName = LogSignerInformation(strings, ownModule, signerReader);
+        app.m_strProgramName = LogSignerInformation(strings, ownFile, signerReader);
         EXPECT_EQ(LoggedText(), L"GetAuthenticodeInformation \n" + c.line +
                                     L"GetAuthenticodeInformation Fininshed\n"
                                     L"Digital verification: SubjectName 'Test Subject'\n"
@@ -180,7 +224,7 @@ TEST_F(SignerInformationTest, CertificateFieldsShowNullWhenAbsent)
         g_log.Reset();
         signerReader.certificate = c.certificate;
         auto& app = MakeApp({});
-        app.m_strProgramName = LogSignerInformation(strings, ownModule, signerReader);
+        app.m_strProgramName = LogSignerInformation(strings, ownFile, signerReader);
         const std::wstring text = LoggedText();
         EXPECT_NE(text.find(L"Digital verification: SerialNumber " + c.serial + L"\n"), std::wstring::npos) << text;
         EXPECT_NE(text.find(L"Digital verification: IssuerName '" + c.issuer + L"'\n"), std::wstring::npos) << text;

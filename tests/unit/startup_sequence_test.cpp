@@ -631,20 +631,25 @@ TEST_F(SignatureStepTest, DeclinedQuestionStopsWithNoSignatureAndOnlyLogsTheRepo
     }
 }
 
-// Calls of one seam in a run's record, by operation.
-std::vector<std::wstring> DetailsOf(const SeamCalls& calls, const std::string& name)
+// The own file is trusted only when the file held since the start is the
+// one the program runs from; otherwise nothing of it is verified or read,
+// and the run goes on as for an unsigned file, with the reason as account.
+TEST_F(SignatureStepTest, OwnFileNotHeldAsTheRunningImageCountsAsUnverifiedAndNothingOfItIsRead)
 {
-    std::vector<std::wstring> details;
-    for (const auto& call : calls.calls) {
-        if (call.name == name)
-            details.push_back(call.detail);
-    }
-    return details;
-}
-
-TEST_F(SignatureStepTest, OwnPathNotReadWholeCountsAsUnverifiedAndNoSignerOrTailIsRead)
-{
-    const std::wstring account = L"The program's own path could not be read whole.\n";
+    const struct {
+        OwnFileState state;
+        std::uint32_t error;
+        std::wstring account;
+    } states[] = {
+        {OwnFileState::kPathNotWhole, 0, L"The program's own path could not be read whole.\n"},
+        {OwnFileState::kNotOpened, 5,
+         L"The program's own file \"C:\\Downloads\\setup.exe\" could not be opened (error 5).\n"},
+        {OwnFileState::kNotTheImage, 0xC00000D4,
+         L"The file \"C:\\Downloads\\setup.exe\" is not the file this program was started from.\n"},
+        {OwnFileState::kImageUnknown, 0xC000007A,
+         L"Whether the file \"C:\\Downloads\\setup.exe\" is the one this program was started from could not be "
+         L"found out (0xc000007a).\n"},
+    };
     const struct {
         const char* what;
         std::vector<std::wstring> arguments;
@@ -655,16 +660,20 @@ TEST_F(SignatureStepTest, OwnPathNotReadWholeCountsAsUnverifiedAndNoSignerOrTail
         {"asked, No", {}, Dialogs::kCancel, 0x800B0100u},
         {"asked, Yes", {}, Dialogs::kOk, 0u},
     };
+    for (const auto& s : states) {
     for (const auto& c : cases) {
         g_log.Reset();
         ResetTempFolder();
         dialogs.journal.clear();
         threads = FakeThreads();
         trustVerifier.paths.clear();
-        signerReader.openedPaths.clear();
-        SeamCalls fileCalls;
-        fileSystem.seamCalls = &fileCalls;
-        ownModule.path = std::nullopt;
+        signerReader.openedData.clear();
+        ownFile = FakeOwnFile();
+        ownFile.state = s.state;
+        ownFile.error = s.error;
+        if (s.state == OwnFileState::kPathNotWhole)
+            ownFile.path = std::nullopt;
+        const std::wstring& account = s.account;
         dialogs.questionAnswer = c.answer;
         auto& app = MakeApp(c.arguments);
         app.InitInstance();
@@ -673,8 +682,8 @@ TEST_F(SignatureStepTest, OwnPathNotReadWholeCountsAsUnverifiedAndNoSignerOrTail
         const std::wstring text = LoggedText();
         EXPECT_TRUE(HasLine(text, L"Digital verification: '" + account.substr(0, account.size() - 1))) << text;
         EXPECT_TRUE(trustVerifier.paths.empty()) << c.what;  // nothing else is verified in its place
-        EXPECT_TRUE(signerReader.openedPaths.empty()) << c.what;
-        EXPECT_TRUE(DetailsOf(fileCalls, "ReadTail").empty()) << c.what;
+        EXPECT_TRUE(signerReader.openedData.empty()) << c.what;
+        EXPECT_TRUE(ownFile.reads.empty()) << c.what;
         EXPECT_EQ(text.find(L"GetAuthenticodeInformation"), std::wstring::npos) << c.what;
         EXPECT_EQ(text.find(L"Scanning for Signature"), std::wstring::npos) << c.what;
         if (c.arguments.empty()) {
@@ -693,27 +702,31 @@ TEST_F(SignatureStepTest, OwnPathNotReadWholeCountsAsUnverifiedAndNoSignerOrTail
         } else {
             EXPECT_EQ(threads.workersStarted, 0) << c.what;
         }
-        fileSystem.seamCalls = nullptr;
+    }
     }
 }
 
-TEST_F(SignatureStepTest, LongOwnPathIsOpenedInItsExtendedFormAndLoggedAsItIs)
+// The verifier, the signer and the information block all read the file held
+// since the start: the verifier gets its handle (with the path, a long one in
+// the extended form), the others read through it.
+TEST_F(SignatureStepTest, TheHeldOwnFileIsVerifiedAndReadThroughItsHandle)
 {
     const std::wstring ownPath = L"C:\\Downloads\\" + std::wstring(300, L'p') + L"\\setup.exe";
     const std::wstring extended = L"\\\\?\\" + ownPath;
-    ownModule.path = ownPath;
-    SeamCalls fileCalls;
-    fileSystem.seamCalls = &fileCalls;
+    ownFile.path = ownPath;
     auto& app = MakeApp({L"/IAgreeToTheEULA", L"/dontrun"});
     app.InitInstance();
     EXPECT_EQ(app.ExitInstance(), 0u);
     EXPECT_EQ(trustVerifier.paths, std::vector<std::wstring>{extended});
-    EXPECT_EQ(signerReader.openedPaths, std::vector<std::wstring>{extended});
-    EXPECT_EQ(DetailsOf(fileCalls, "ReadTail"), std::vector<std::wstring>{extended});
+    EXPECT_EQ(trustVerifier.handles, std::vector<std::uintptr_t>{ownFile.NativeHandle()});
+    EXPECT_NE(ownFile.NativeHandle(), 0u);
+    EXPECT_EQ(signerReader.openedData, std::vector<std::string>{kFakeSignedData});
+    // The information block's window: the last 4,116 bytes but one.
+    const std::pair<std::uint64_t, std::size_t> window{ownFile.bytes.size() - 4117, 4116};
+    EXPECT_NE(std::find(ownFile.reads.begin(), ownFile.reads.end(), window), ownFile.reads.end());
     EXPECT_TRUE(HasLine(LoggedText(), L"Digital verification: 'The file \"" + ownPath +
                                           L"\" is signed and the signature was verified."))
         << LoggedText();
-    fileSystem.seamCalls = nullptr;
 }
 
 TEST_F(SignatureStepTest, QuestionCarriesTheFailureTextOfTheStatus)

@@ -42,13 +42,14 @@ TEST_F(VerifyFileSignatureTest, EveryStatusAndLastErrorGetsItsText)
         g_log.Reset();
         trustVerifier.outcome = {c.status, c.lastError};
         std::wstring description = L"stale";
-        const std::int32_t status = VerifyFileSignature(trustVerifier, kPath, description);
+        const std::int32_t status = VerifyOwnFileSignature(trustVerifier, ownFile, description);
         EXPECT_EQ(static_cast<std::uint32_t>(status), c.status) << std::hex << c.status;
         EXPECT_EQ(description, c.text) << std::hex << c.status << " " << c.lastError;
         // The account keeps its own line feed inside the quotes.
         EXPECT_EQ(LoggedText(), L"Digital verification: '" + c.text + L"'\n") << std::hex << c.status;
     }
     EXPECT_EQ(trustVerifier.paths.back(), kPath);
+    EXPECT_EQ(trustVerifier.handles.back(), ownFile.NativeHandle());
 }
 
 }  // namespace

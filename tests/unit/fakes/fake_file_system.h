@@ -216,25 +216,6 @@ public:
             return {};
         return tokenOwner;
     }
-    FileTail ReadTail(const std::wstring& path, std::uint32_t count, std::uint32_t distanceFromEnd) override
-    {
-        FileTail tail;
-        const auto found = nodes.find(Key(path));
-        if (Counted("ReadTail", path) || Fails("ReadTail.open", path) || found == nodes.end() || found->second.folder)
-            return tail;
-        tail.opened = true;
-        if (Fails("ReadTail.size", path))
-            return tail;
-        const auto& bytes = found->second.bytes;
-        tail.size = bytes.size();
-        if (Fails("ReadTail.read", path) || distanceFromEnd > bytes.size())
-            return tail;
-        const std::size_t start = bytes.size() - distanceFromEnd;
-        const std::size_t available = std::min<std::size_t>(count, bytes.size() - start);
-        tail.bytes.assign(bytes.begin() + static_cast<std::ptrdiff_t>(start),
-                          bytes.begin() + static_cast<std::ptrdiff_t>(start + available));
-        return tail;
-    }
     void SetCurrentFolder(const std::wstring& path) override
     {
         Record("SetCurrentFolder", path);

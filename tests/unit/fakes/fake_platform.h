@@ -6,7 +6,6 @@
 #include "base/system_paths.h"
 #include "base/threads.h"
 #include "fakes/seam_calls.h"
-#include "trust/own_module.h"
 #include "ui/dialogs.h"
 
 #include <gtest/gtest.h>
@@ -131,18 +130,6 @@ public:
             return currentDirectory;
         const auto found = driveCurrentDirectories.find(upper(drive));
         return found != driveCurrentDirectories.end() ? found->second : std::wstring{drive, L':', L'\\'};
-    }
-};
-
-class FakeOwnModule final : public OwnModule {
-public:
-    std::optional<std::wstring> path = L"C:\\Downloads\\setup.exe";  // nullopt: never read whole
-    SeamCalls* seamCalls = nullptr;  // counts every call; fails the chosen one
-
-    // A failed call, or a path still cut at the longest buffer, gives none.
-    std::optional<std::wstring> GetOwnModulePath() const override
-    {
-        return Injected(seamCalls, "OwnModule", "GetOwnModulePath") ? std::nullopt : path;
     }
 };
 

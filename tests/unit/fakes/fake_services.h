@@ -9,6 +9,7 @@
 #include "fakes/fake_launch.h"
 #include "fakes/fake_log_files.h"
 #include "fakes/fake_machine_facts.h"
+#include "fakes/fake_own_file.h"
 #include "fakes/fake_platform.h"
 #include "fakes/fake_registry.h"
 #include "fakes/fake_resource_store.h"
@@ -19,7 +20,7 @@ struct FakeServices {
     AppServices Services()
     {
         return AppServices{clock,     codePage, strings,   paths,      threads,       dialogs,
-                           ownModule, registry, machine,   resources,  fileSystem,    trustVerifier,
+                           ownFile,   registry, machine,   resources,  fileSystem,    trustVerifier,
                            signerReader, launcher, windows, wow64, cabinets};
     }
 
@@ -30,7 +31,7 @@ struct FakeServices {
     FakeSystemPaths paths;
     FakeThreads threads;
     FakeDialogs dialogs;
-    FakeOwnModule ownModule;
+    FakeOwnFile ownFile;
     FakeProcessLauncher launcher;
     FakeWindowSystem windows;
     FakeWow64Api wow64Api;

@@ -8,19 +8,22 @@
 #include <string>
 #include <vector>
 
-// Answers every file with the chosen outcome, and no file at all (an empty
-// path) as one it cannot read; records the paths asked for.
+// Answers every file with the chosen outcome, and no file at all (neither a
+// handle nor a path) as one it cannot read; records the paths and handles
+// asked for.
 class FakeTrustVerifier final : public TrustVerifier {
 public:
     TrustOutcome outcome;  // verified unless a test changes it
     std::vector<std::wstring> paths;
+    std::vector<std::uintptr_t> handles;
     SeamCalls* seamCalls = nullptr;  // counts every call; fails the chosen one
 
-    TrustOutcome VerifyFile(const std::wstring& path) override
+    TrustOutcome VerifyFile(const std::wstring& path, std::uintptr_t fileHandle) override
     {
         paths.push_back(path);
+        handles.push_back(fileHandle);
         // The verifier cannot read the file: CRYPT_E_FILE_ERROR.
-        if (Injected(seamCalls, "TrustVerifier", "VerifyFile", path) || path.empty())
+        if (Injected(seamCalls, "TrustVerifier", "VerifyFile", path) || (path.empty() && fileHandle == 0))
             return TrustOutcome{0x80092003, 0x80092003};
         return outcome;
     }
@@ -46,15 +49,18 @@ public:
         SignerCertificate{{0x0D, 0x0C, 0x0B, 0x0A, 0x00}, L"Test Issuer", L"Test Subject"};
 
     // What happened, for the tests to check.
-    std::vector<std::wstring> openedPaths;
+    std::vector<std::string> openedData;
     std::vector<std::size_t> decodedIndexes;
     int openMessages = 0;
     SeamCalls* seamCalls = nullptr;  // counts every call; fails the chosen one
 
-    std::unique_ptr<SignerMessage> Open(const std::wstring& path, SignerOpenFailure& failure) override
+    // As the platform, takes nothing but a DER sequence as a message.
+    std::unique_ptr<SignerMessage> Open(std::span<const std::uint8_t> signedData, SignerOpenFailure& failure) override
     {
-        openedPaths.push_back(path);
-        failure = Injected(seamCalls, "SignerReader", "Open", path) ? SignerOpenFailure::kSignerInfo : openFailure;
+        openedData.emplace_back(signedData.begin(), signedData.end());
+        failure = Injected(seamCalls, "SignerReader", "Open") ? SignerOpenFailure::kSignerInfo : openFailure;
+        if (failure == SignerOpenFailure::kNone && (signedData.empty() || signedData[0] != 0x30))
+            failure = SignerOpenFailure::kQueryObject;
         if (failure != SignerOpenFailure::kNone)
             return nullptr;
         return std::make_unique<Message>(*this);

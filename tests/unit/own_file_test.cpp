@@ -1,4 +1,4 @@
-#include "trust/own_module.h"
+#include "base/own_file.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,116 @@
+#include "trust/embedded_signature.h"
+
+#include <array>
+#include <span>
+
+namespace {
+
+constexpr std::uint32_t kDosHeaderBytes = 64;
+constexpr std::uint32_t kPeOffsetAt = 0x3C;
+constexpr std::uint32_t kFileHeaderBytes = 24;  // "PE\0\0" and the COFF file header
+constexpr std::uint32_t kOptionalHeaderSizeAt = 20;
+constexpr std::uint16_t kPe32Magic = 0x10B;
+constexpr std::uint16_t kPe32PlusMagic = 0x20B;
+constexpr std::uint32_t kSecurityEntry = 4;
+constexpr std::uint32_t kCertificateHeaderBytes = 8;  // length, revision, type
+constexpr std::uint16_t kPkcsSignedData = 2;          // WIN_CERT_TYPE_PKCS_SIGNED_DATA
+
+std::uint16_t Get16(std::span<const std::uint8_t> bytes, std::size_t at)
+{
+    return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
+std::uint32_t Get32(std::span<const std::uint8_t> bytes, std::size_t at)
+{
+    return static_cast<std::uint32_t>(Get16(bytes, at)) | static_cast<std::uint32_t>(Get16(bytes, at + 2)) << 16;
+}
+
+// The length of the DER value that starts bytes (tag, length and contents);
+// 0 when it is not a definite length that fits.
+std::size_t DerLength(std::span<const std::uint8_t> bytes)
+{
+    if (bytes.size() < 2)
+        return 0;
+    std::size_t header = 2;
+    std::size_t length = bytes[1];
+    if (length & 0x80) {
+        const std::size_t count = length & 0x7F;
+        if (count == 0 || count > 4 || bytes.size() < 2 + count)
+            return 0;
+        length = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            length = length << 8 | bytes[2 + i];
+        header += count;
+    }
+    return length <= bytes.size() - header ? header + length : 0;
+}
+
+// Where the certificate table lies: its file offset and size, from the
+// security entry; size 0 when there is none.
+struct TableRange {
+    std::uint32_t offset = 0;
+    std::uint32_t size = 0;
+};
+
+EmbeddedSignatureRead FindCertificateTable(OwnFile& file, TableRange& table)
+{
+    std::array<std::uint8_t, kDosHeaderBytes> dos = {};
+    if (!file.ReadAt(0, dos))
+        return EmbeddedSignatureRead::kReadFailed;
+    if (dos[0] != 'M' || dos[1] != 'Z')
+        return EmbeddedSignatureRead::kNone;
+    const std::uint32_t pe = Get32(dos, kPeOffsetAt);
+
+    // The file header and the optional header up to the security entry in
+    // its longer form (PE32+: 112 bytes before the directories).
+    std::array<std::uint8_t, kFileHeaderBytes + 112 + 8 * (kSecurityEntry + 1)> headers = {};
+    if (!file.ReadAt(pe, headers))
+        return EmbeddedSignatureRead::kReadFailed;
+    if (headers[0] != 'P' || headers[1] != 'E' || headers[2] != 0 || headers[3] != 0)
+        return EmbeddedSignatureRead::kNone;
+    const std::span<const std::uint8_t> optional = std::span<const std::uint8_t>(headers).subspan(kFileHeaderBytes);
+    const std::uint32_t optionalSize = Get16(headers, kOptionalHeaderSizeAt);
+    const std::uint16_t magic = Get16(optional, 0);
+    if (magic != kPe32Magic && magic != kPe32PlusMagic)
+        return EmbeddedSignatureRead::kNone;
+    const std::uint32_t directories = magic == kPe32Magic ? 96 : 112;
+    const std::uint32_t entry = directories + 8 * kSecurityEntry;
+    if (Get32(optional, directories - 4) <= kSecurityEntry || optionalSize < entry + 8)
+        return EmbeddedSignatureRead::kNone;
+    table.offset = Get32(optional, entry);
+    table.size = Get32(optional, entry + 4);
+    return EmbeddedSignatureRead::kFound;
+}
+
+}  // namespace
+
+EmbeddedSignatureRead ReadEmbeddedSignature(OwnFile& file, std::vector<std::uint8_t>& signedData)
+{
+    signedData.clear();
+    TableRange table;
+    const EmbeddedSignatureRead found = FindCertificateTable(file, table);
+    if (found != EmbeddedSignatureRead::kFound)
+        return found;
+    const std::optional<std::uint64_t> size = file.Size();
+    if (!size)
+        return EmbeddedSignatureRead::kReadFailed;
+    if (table.offset == 0 || table.size < kCertificateHeaderBytes || table.size > kLargestCertificateTable ||
+        table.offset > *size || table.size > *size - table.offset)
+        return EmbeddedSignatureRead::kNone;
+
+    std::array<std::uint8_t, kCertificateHeaderBytes> header = {};
+    if (!file.ReadAt(table.offset, header))
+        return EmbeddedSignatureRead::kReadFailed;
+    const std::uint32_t length = Get32(header, 0);
+    if (Get16(header, 6) != kPkcsSignedData || length <= kCertificateHeaderBytes || length > table.size)
+        return EmbeddedSignatureRead::kNone;
+    std::vector<std::uint8_t> certificate(length - kCertificateHeaderBytes);
+    if (!file.ReadAt(table.offset + kCertificateHeaderBytes, certificate))
+        return EmbeddedSignatureRead::kReadFailed;
+    const std::size_t der = DerLength(certificate);
+    if (der == 0)
+        return EmbeddedSignatureRead::kNone;
+    certificate.resize(der);
+    signedData = std::move(certificate);
+    return EmbeddedSignatureRead::kFound;
+}
