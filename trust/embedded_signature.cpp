@@ -52,11 +52,22 @@ struct TableRange {
     std::uint32_t size = 0;
 };
 
-EmbeddedSignatureRead FindCertificateTable(OwnFile& file, TableRange& table)
+// Reads into bytes from offset: kNone when that lies beyond the file's end
+// (a file too short to hold it has no signature there), kReadFailed when
+// the read itself failed.
+EmbeddedSignatureRead ReadInside(OwnFile& file, std::uint64_t size, std::uint64_t offset,
+                                 std::span<std::uint8_t> bytes)
+{
+    if (offset > size || bytes.size() > size - offset)
+        return EmbeddedSignatureRead::kNone;
+    return file.ReadAt(offset, bytes) ? EmbeddedSignatureRead::kFound : EmbeddedSignatureRead::kReadFailed;
+}
+
+EmbeddedSignatureRead FindCertificateTable(OwnFile& file, std::uint64_t size, TableRange& table)
 {
     std::array<std::uint8_t, kDosHeaderBytes> dos = {};
-    if (!file.ReadAt(0, dos))
-        return EmbeddedSignatureRead::kReadFailed;
+    if (const EmbeddedSignatureRead read = ReadInside(file, size, 0, dos); read != EmbeddedSignatureRead::kFound)
+        return read;
     if (dos[0] != 'M' || dos[1] != 'Z')
         return EmbeddedSignatureRead::kNone;
     const std::uint32_t pe = Get32(dos, kPeOffsetAt);
@@ -64,8 +75,8 @@ EmbeddedSignatureRead FindCertificateTable(OwnFile& file, TableRange& table)
     // The file header and the optional header up to the security entry in
     // its longer form (PE32+: 112 bytes before the directories).
     std::array<std::uint8_t, kFileHeaderBytes + 112 + 8 * (kSecurityEntry + 1)> headers = {};
-    if (!file.ReadAt(pe, headers))
-        return EmbeddedSignatureRead::kReadFailed;
+    if (const EmbeddedSignatureRead read = ReadInside(file, size, pe, headers); read != EmbeddedSignatureRead::kFound)
+        return read;
     if (headers[0] != 'P' || headers[1] != 'E' || headers[2] != 0 || headers[3] != 0)
         return EmbeddedSignatureRead::kNone;
     const std::span<const std::uint8_t> optional = std::span<const std::uint8_t>(headers).subspan(kFileHeaderBytes);
@@ -87,26 +98,29 @@ EmbeddedSignatureRead FindCertificateTable(OwnFile& file, TableRange& table)
 EmbeddedSignatureRead ReadEmbeddedSignature(OwnFile& file, std::vector<std::uint8_t>& signedData)
 {
     signedData.clear();
-    TableRange table;
-    const EmbeddedSignatureRead found = FindCertificateTable(file, table);
-    if (found != EmbeddedSignatureRead::kFound)
-        return found;
     const std::optional<std::uint64_t> size = file.Size();
     if (!size)
         return EmbeddedSignatureRead::kReadFailed;
+    TableRange table;
+    if (const EmbeddedSignatureRead found = FindCertificateTable(file, *size, table);
+        found != EmbeddedSignatureRead::kFound)
+        return found;
     if (table.offset == 0 || table.size < kCertificateHeaderBytes || table.size > kLargestCertificateTable ||
         table.offset > *size || table.size > *size - table.offset)
         return EmbeddedSignatureRead::kNone;
 
     std::array<std::uint8_t, kCertificateHeaderBytes> header = {};
-    if (!file.ReadAt(table.offset, header))
-        return EmbeddedSignatureRead::kReadFailed;
+    if (const EmbeddedSignatureRead read = ReadInside(file, *size, table.offset, header);
+        read != EmbeddedSignatureRead::kFound)
+        return read;
     const std::uint32_t length = Get32(header, 0);
     if (Get16(header, 6) != kPkcsSignedData || length <= kCertificateHeaderBytes || length > table.size)
         return EmbeddedSignatureRead::kNone;
     std::vector<std::uint8_t> certificate(length - kCertificateHeaderBytes);
-    if (!file.ReadAt(table.offset + kCertificateHeaderBytes, certificate))
-        return EmbeddedSignatureRead::kReadFailed;
+    if (const EmbeddedSignatureRead read =
+            ReadInside(file, *size, std::uint64_t{table.offset} + kCertificateHeaderBytes, certificate);
+        read != EmbeddedSignatureRead::kFound)
+        return read;
     const std::size_t der = DerLength(certificate);
     if (der == 0)
         return EmbeddedSignatureRead::kNone;

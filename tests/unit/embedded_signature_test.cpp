@@ -75,6 +75,10 @@ TEST(EmbeddedSignature, AFileWithoutAUsableSignatureHasNone)
         {"certificate without data", changed([](std::string& b) { Put32(b, kTable, 8); })},
         {"encoding longer than the certificate", changed([](std::string& b) { b[kTable + 9] = 0x40; })},
         {"indefinite length", changed([](std::string& b) { b[kTable + 9] = static_cast<char>(0x80); })},
+        {"empty file", ""},
+        {"shorter than the DOS header", image.substr(0, 40)},
+        {"cut inside the PE headers", image.substr(0, 0x100)},
+        {"PE headers past the end", changed([](std::string& b) { Put32(b, 0x3C, 0x7FFFFFF0); })},
     };
     for (const auto& c : cases) {
         FakeOwnFile file;
@@ -85,8 +89,8 @@ TEST(EmbeddedSignature, AFileWithoutAUsableSignatureHasNone)
     }
 }
 
-// Each read (and the size) failing in turn: the DOS header, the PE headers,
-// the size, the certificate's header, the certificate.
+// The size and each read failing in turn: the size, the DOS header, the PE
+// headers, the certificate's header, the certificate.
 TEST(EmbeddedSignature, AFailedReadIsNotTakenForAMissingSignature)
 {
     for (std::size_t failAt = 1; failAt <= 5; ++failAt) {
