@@ -2,6 +2,8 @@
 // one-file MSZIP cabinet back into its bytes.
 #pragma once
 
+#include "base/byte_stream.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -12,7 +14,7 @@
 // ...) or one of the values below; 0 when the decoding succeeded.
 struct CabinetResult {
     std::uint32_t error = 0;
-    std::size_t written = 0;  // bytes of the file placed in the buffer
+    std::size_t written = 0;  // bytes of the file the sink took
 };
 
 namespace CabinetError {
@@ -34,8 +36,9 @@ inline DecodeBuffer AllocateDecodeBuffer(std::size_t size)
 class CabinetDecoder {
 public:
     virtual ~CabinetDecoder() = default;
-    // Decodes the cabinet's one file into out, checking every data block.
-    // A file longer than out fails; a shorter one succeeds with written
-    // telling its length. Nothing but out is written.
-    virtual CabinetResult Decode(std::span<const std::uint8_t> cabinet, std::span<std::uint8_t> out) = 0;
+    // Decodes the cabinet's one file into out, a block at a time as each is
+    // decoded and its checksum checked. A sink that refuses bytes fails the
+    // decoding (FDIERROR_TARGET_FILE, 8); what it took before stays taken.
+    // Nothing but out is written.
+    virtual CabinetResult Decode(std::span<const std::uint8_t> cabinet, ByteSink& out) = 0;
 };

@@ -11,7 +11,8 @@ namespace {
 // every other handle is the address of the stream it stands for.
 struct Decoding {
     MemoryReader reader;
-    BoundedWriter writer;
+    ByteSink& sink;
+    std::size_t written = 0;
     int files = 0;
 };
 
@@ -40,9 +41,14 @@ UINT DIAMONDAPI Read(INT_PTR handle, void* into, UINT count)
     return reinterpret_cast<MemoryReader*>(handle)->Read(into, count);
 }
 
+// The file's "handle" is the decoding itself.
 UINT DIAMONDAPI Write(INT_PTR handle, void* bytes, UINT count)
 {
-    return static_cast<UINT>(reinterpret_cast<BoundedWriter*>(handle)->Write(bytes, count));
+    auto* decoding = reinterpret_cast<Decoding*>(handle);
+    if (!decoding->sink.Write({static_cast<const std::uint8_t*>(bytes), count}))
+        return static_cast<UINT>(-1);
+    decoding->written += count;
+    return count;
 }
 
 int DIAMONDAPI Close(INT_PTR)
@@ -63,7 +69,7 @@ INT_PTR DIAMONDAPI Notify(FDINOTIFICATIONTYPE type, PFDINOTIFICATION notificatio
         // One file per cabinet: a second one means it is not ours.
         if (++decoding->files != 1)
             return -1;
-        return reinterpret_cast<INT_PTR>(&decoding->writer);
+        return reinterpret_cast<INT_PTR>(decoding);
     case fdintCLOSE_FILE_INFO:
         return TRUE;
     case fdintPARTIAL_FILE:
@@ -85,14 +91,14 @@ Win32CabinetDecoder::Win32CabinetDecoder() : m_module(LoadSystemLibrary(L"cabine
     m_destroy = reinterpret_cast<DestroyFn>(reinterpret_cast<void*>(::GetProcAddress(m_module.Get(), "FDIDestroy")));
 }
 
-CabinetResult Win32CabinetDecoder::Decode(std::span<const std::uint8_t> cabinet, std::span<std::uint8_t> out)
+CabinetResult Win32CabinetDecoder::Decode(std::span<const std::uint8_t> cabinet, ByteSink& out)
 {
     CabinetResult result;
     if (!m_create || !m_copy || !m_destroy) {
         result.error = CabinetError::kNotLoaded;
         return result;
     }
-    Decoding decoding{MemoryReader(cabinet), BoundedWriter(out)};
+    Decoding decoding{MemoryReader(cabinet), out};
     ERF erf = {};
     const HFDI fdi = m_create(Allocate, Free, Open, Read, Write, Close, Seek, cpuUNKNOWN, &erf);
     if (!fdi) {
@@ -112,6 +118,6 @@ CabinetResult Win32CabinetDecoder::Decode(std::span<const std::uint8_t> cabinet,
     else if (decoding.files != 1)
         result.error = CabinetError::kNotOneFile;
     m_destroy(fdi);
-    result.written = decoding.writer.Written();
+    result.written = decoding.written;
     return result;
 }

@@ -12,7 +12,7 @@
 class Win32CabinetDecoder final : public CabinetDecoder {
 public:
     Win32CabinetDecoder();
-    CabinetResult Decode(std::span<const std::uint8_t> cabinet, std::span<std::uint8_t> out) override;
+    CabinetResult Decode(std::span<const std::uint8_t> cabinet, ByteSink& out) override;
 
 private:
     using CreateFn = HFDI(DIAMONDAPI*)(PFNALLOC, PFNFREE, PFNOPEN, PFNREAD, PFNWRITE, PFNCLOSE, PFNSEEK, int, PERF);

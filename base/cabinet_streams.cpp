@@ -30,14 +30,14 @@ std::int32_t MemoryReader::Seek(std::int32_t offset, int origin)
     return static_cast<std::int32_t>(target);
 }
 
-std::int32_t BoundedWriter::Write(const void* bytes, std::uint32_t count)
+bool BufferSink::Write(std::span<const std::uint8_t> bytes)
 {
-    if (count > m_buffer.size() - m_nWritten || count > INT32_MAX)
-        return -1;
-    if (count != 0)
-        std::memcpy(m_buffer.data() + m_nWritten, bytes, count);
-    m_nWritten += count;
-    return static_cast<std::int32_t>(count);
+    if (bytes.size() > m_buffer.size() - m_nWritten)
+        return false;
+    if (!bytes.empty())
+        std::memcpy(m_buffer.data() + m_nWritten, bytes.data(), bytes.size());
+    m_nWritten += bytes.size();
+    return true;
 }
 
 namespace {

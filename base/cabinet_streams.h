@@ -3,6 +3,8 @@
 // the decoder's callbacks stand for: no file is ever made.
 #pragma once
 
+#include "base/byte_stream.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -25,13 +27,13 @@ private:
     std::size_t m_nPosition = 0;
 };
 
-// The decoded file, into a buffer of the size the manifest gives.
-class BoundedWriter {
+// A decoded file into a buffer of the size it must have.
+class BufferSink final : public ByteSink {
 public:
-    explicit BoundedWriter(std::span<std::uint8_t> buffer) : m_buffer(buffer) {}
-    // Appends the bytes: count, or -1 (nothing written) when they would not
-    // fit, so a longer file than expected fails the decoding.
-    std::int32_t Write(const void* bytes, std::uint32_t count);
+    explicit BufferSink(std::span<std::uint8_t> buffer) : m_buffer(buffer) {}
+    // Appends the bytes; false (nothing written) when they would not fit, so
+    // a longer file than expected fails the decoding.
+    bool Write(std::span<const std::uint8_t> bytes) override;
     std::size_t Written() const { return m_nWritten; }
 
 private:

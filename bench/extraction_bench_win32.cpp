@@ -19,6 +19,7 @@
 //
 //   extraction_bench <work folder> <repetitions> <bootstrapper.exe>...
 #include "base/cabinet_decoder_win32.h"
+#include "base/cabinet_streams.h"
 #include "base/clock_win32.h"
 #include "base/code_page_win32.h"
 #include "base/diagnostic_log.h"
@@ -120,7 +121,8 @@ public:
             if (m_cabinets) {
                 planned.decoded.resize(static_cast<std::size_t>(resource->m_nSize));
                 const auto cabinet = m_store.Lock(reinterpret_cast<std::uintptr_t>(m_module), resource->m_nId, L"TOOLKIT");
-                if (m_cabinets->Decode(cabinet.bytes, planned.decoded).error != 0)
+                BufferSink sink(planned.decoded);
+                if (m_cabinets->Decode(cabinet.bytes, sink).error != 0)
                     return false;
             }
             m_plan.push_back(std::move(planned));

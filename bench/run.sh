@@ -52,6 +52,7 @@ realistic=$b/tests/fixtures/payloads/realistic_payload
 realistic32=build/win32/tests/fixtures/payloads/realistic_payload
 if [ -f "$realistic.exe" ]; then
   payloads+=("$realistic")
+  memory_payloads_realistic=1
 else
   echo "bench/run.sh: no realistic payload in $b (scripts/install-deps.sh installs its files): its rows are left out" >&2
 fi
@@ -59,6 +60,7 @@ fi
 # grow with the payload.
 memory_payloads=("$b/vellox" "$b/bench/bench_example")
 [ $smoke = 0 ] && memory_payloads+=("$b/bench/bench_single_256mb")
+[ "${memory_payloads_realistic:-0}" = 1 ] && memory_payloads+=("$realistic")
 
 # The bootstrapper checks its own signature: sign every one that runs with a
 # throw-away certificate made for this run.

@@ -5,32 +5,57 @@
 #include "payload/temp_folder.h"
 
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 namespace {
 
-// The payload file a cabinet holds, decoded into a buffer of the manifest's
-// size. Nothing is written to disk before the whole file has decoded and
-// matched that size, so a corrupt file is never left to be run.
-std::int32_t DecodePayloadFile(CabinetDecoder& decoder, const CResource& resource, const ResourceBytes& locked,
-                               const std::wstring& path, DecodeBuffer& file)
-{
-    if (resource.m_nSize >= 0) {
-        const auto size = static_cast<std::size_t>(resource.m_nSize);
-        file = AllocateDecodeBuffer(size);
-        if (!file) {
-            LogMessage("%s Out of memory\n", path);
-            return PayloadStatus::kFail;
-        }
-        const CabinetResult decoded = decoder.Decode(locked.bytes, {file.get(), size});
-        if (decoded.error != 0)
-            LogMessage("%s Decompress has failed, cabinet error %d\n", path, decoded.error);
-        else if (decoded.written == size)
-            return PayloadStatus::kOk;
+// The payload file a cabinet holds, decoded straight into the file being
+// written, a block at a time as each block decodes and its checksum holds:
+// no copy of the whole file is ever in memory, and never more than the
+// manifest's size is written.
+class PayloadCabinet final : public ByteSource {
+public:
+    PayloadCabinet(CabinetDecoder& decoder, std::span<const std::uint8_t> cabinet, std::uint64_t size)
+        : m_decoder(decoder), m_cabinet(cabinet), m_nSize(size)
+    {
     }
-    LogMessage("%s Write file has failed\n", path);
-    return PayloadStatus::kSizeMismatch;
-}
+    bool Produce(ByteSink& file) override
+    {
+        Bounded bounded(file, m_nSize);
+        m_result = m_decoder.Decode(m_cabinet, bounded);
+        m_bFileRefused = bounded.fileRefused;
+        return m_result.error == 0 && m_result.written == m_nSize;
+    }
+    const CabinetResult& Result() const { return m_result; }
+    // A write to the file failed (the disk, not the cabinet).
+    bool FileRefused() const { return m_bFileRefused; }
+
+private:
+    struct Bounded final : ByteSink {
+        Bounded(ByteSink& target, std::uint64_t size) : file(target), left(size) {}
+        bool Write(std::span<const std::uint8_t> bytes) override
+        {
+            if (bytes.size() > left)
+                return false;  // longer than the manifest says: the decoding fails
+            if (!file.Write(bytes)) {
+                fileRefused = true;
+                return false;
+            }
+            left -= bytes.size();
+            return true;
+        }
+        ByteSink& file;
+        std::uint64_t left;
+        bool fileRefused = false;
+    };
+
+    CabinetDecoder& m_decoder;
+    std::span<const std::uint8_t> m_cabinet;
+    std::uint64_t m_nSize;
+    CabinetResult m_result;
+    bool m_bFileRefused = false;
+};
 
 }  // namespace
 
@@ -173,14 +198,9 @@ std::int32_t ExtractFile(PayloadSources sources, const CResource& resource)
         LogMessage("%s path too long\n", AppendPath(GetTempFolder(sources.files), resource.m_strName));
         return status;
     }
-    std::span<const std::uint8_t> bytes = locked.bytes;
-    DecodeBuffer decoded;
-    if (sources.cabinets) {
-        status = DecodePayloadFile(*sources.cabinets, resource, locked, path, decoded);
-        if (status != PayloadStatus::kOk)
-            return status;
-        bytes = {decoded.get(), static_cast<std::size_t>(resource.m_nSize)};
-        status = PayloadStatus::kFail;
+    if (sources.cabinets && resource.m_nSize < 0) {
+        LogMessage("%s Write file has failed\n", path);
+        return PayloadStatus::kSizeMismatch;
     }
     // The file's folder is one the run made itself (held since) or makes
     // now; a folder that is there already is never written into.
@@ -197,12 +217,31 @@ std::int32_t ExtractFile(PayloadSources sources, const CResource& resource)
         return status;
     }
 
-    const std::uint64_t length = bytes.size();
-    const FileWriteResult written = folder->WriteFile(LastComponent(resource.m_strName), bytes);
+    const std::wstring name = LastComponent(resource.m_strName);
+    std::optional<PayloadCabinet> cabinet;
+    FileWriteResult written;
+    if (sources.cabinets) {
+        cabinet.emplace(*sources.cabinets, locked.bytes, static_cast<std::uint64_t>(resource.m_nSize));
+        written = folder->WriteFileFrom(name, *cabinet);
+    } else {
+        written = folder->WriteFile(name, locked.bytes);
+    }
+    const std::uint64_t length = cabinet ? cabinet->Result().written : locked.bytes.size();
     if (written.refused) {
         LogMessage("%s exists and is not a plain file\n", path);
     } else if (!written.created) {
         LogMessage("%s Create file has failed\n", path);
+    } else if (cabinet && !written.writeSucceeded) {
+        // Undecodable, or not the manifest's size: the part written goes
+        // again, so nothing half-decoded is left to be run.
+        if (!cabinet->FileRefused()) {
+            if (cabinet->Result().error != 0)
+                LogMessage("%s Decompress has failed, cabinet error %d\n", path, cabinet->Result().error);
+            LogMessage("%s Write file has failed\n", path);
+            status = PayloadStatus::kSizeMismatch;
+        }
+        std::uint32_t error = 0;
+        folder->RemoveEntry(name, error);
     } else if (written.writeSucceeded && written.bytesWritten == length) {
         if (resource.m_nSize >= 0 && length == static_cast<std::uint64_t>(resource.m_nSize)) {
             status = PayloadStatus::kOk;

@@ -8,6 +8,8 @@
 // followed, and nothing is reused that the run did not create.
 #pragma once
 
+#include "base/byte_stream.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -103,6 +105,12 @@ public:
     // (no hard link elsewhere) is replaced; anything else in the way (a link,
     // a folder, an entry that resolves elsewhere) is left alone: refused.
     virtual FileWriteResult WriteFile(const std::wstring& name, std::span<const std::uint8_t> bytes) = 0;
+    // Creates the file as WriteFile does and lets source write its bytes
+    // into it piece by piece, each piece with one write call, so that no
+    // whole copy of the file need be in memory. writeSucceeded: the source
+    // produced everything and every write succeeded; bytesWritten: the
+    // bytes written. The file stays as written whatever the outcome.
+    virtual FileWriteResult WriteFileFrom(const std::wstring& name, ByteSource& source) = 0;
     // Removes the entry itself through a handle that does not follow links:
     // a link goes, what it points to stays. An empty folder goes too. On
     // kFailed, error is the platform's error.

@@ -336,9 +336,8 @@ NTSTATUS Win32HeldFolder::OpenExistingPlainFile(const std::wstring& name, Unique
     return kSuccess;
 }
 
-FileWriteResult Win32HeldFolder::WriteFile(const std::wstring& name, std::span<const std::uint8_t> bytes)
+UniqueFile Win32HeldFolder::CreateFileToWrite(const std::wstring& name, FileWriteResult& result)
 {
-    FileWriteResult result;
     UniqueFile file;
     NTSTATUS status = OpenEntry(name, GENERIC_WRITE | SYNCHRONIZE, 0, FILE_CREATE,
                                 FILE_NON_DIRECTORY_FILE | kNoLinkFollowed, file);
@@ -346,15 +345,59 @@ FileWriteResult Win32HeldFolder::WriteFile(const std::wstring& name, std::span<c
         status = OpenExistingPlainFile(name, file, result.refused);
     if (status != kSuccess) {
         result.createError = m_nt.statusToError(status);
-        return result;
+        return UniqueFile();
     }
     result.created = true;
+    return file;
+}
+
+FileWriteResult Win32HeldFolder::WriteFile(const std::wstring& name, std::span<const std::uint8_t> bytes)
+{
+    FileWriteResult result;
+    const UniqueFile file = CreateFileToWrite(name, result);
+    if (!file)
+        return result;
     // One call straight from the caller's memory (for the payload, the
     // module's mapped resource): no copy, no chunks.
     DWORD written = 0;
     result.writeSucceeded =
         ::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) != FALSE;
     result.bytesWritten = written;
+    return result;
+}
+
+namespace {
+
+// Each piece the source produces, written with one call as it comes.
+class FileSink final : public ByteSink {
+public:
+    explicit FileSink(HANDLE file) : m_file(file) {}
+    bool Write(std::span<const std::uint8_t> bytes) override
+    {
+        DWORD written = 0;
+        const bool wrote = ::WriteFile(m_file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                           written == bytes.size();
+        m_nWritten += written;
+        return wrote;
+    }
+    std::uint32_t Written() const { return m_nWritten; }
+
+private:
+    HANDLE m_file;
+    std::uint32_t m_nWritten = 0;
+};
+
+}  // namespace
+
+FileWriteResult Win32HeldFolder::WriteFileFrom(const std::wstring& name, ByteSource& source)
+{
+    FileWriteResult result;
+    const UniqueFile file = CreateFileToWrite(name, result);
+    if (!file)
+        return result;
+    FileSink sink(file.Get());
+    result.writeSucceeded = source.Produce(sink);
+    result.bytesWritten = sink.Written();
     return result;
 }
 

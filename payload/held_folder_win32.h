@@ -44,6 +44,7 @@ public:
     std::unique_ptr<HeldFolder> CreateFolder(const std::wstring& name, CreateOutcome& outcome) override;
     std::unique_ptr<HeldFolder> OpenFolder(const std::wstring& name, std::uint32_t& attributes) override;
     FileWriteResult WriteFile(const std::wstring& name, std::span<const std::uint8_t> bytes) override;
+    FileWriteResult WriteFileFrom(const std::wstring& name, ByteSource& source) override;
     EntryRemoval RemoveEntry(const std::wstring& name, std::uint32_t& error) override;
     bool RemoveSelf(std::uint32_t& error) override;
 
@@ -52,6 +53,9 @@ private:
                        UniqueFile& entry);
     NTSTATUS OpenSelf(ACCESS_MASK access, UniqueFile& self);
     NTSTATUS OpenExistingPlainFile(const std::wstring& name, UniqueFile& file, bool& refused);
+    // Creates the file new, or opens a plain one of that name to replace,
+    // for WriteFile and WriteFileFrom; result says how that went.
+    UniqueFile CreateFileToWrite(const std::wstring& name, FileWriteResult& result);
     bool IsRedirected(HANDLE entry, const std::wstring& name);
 
     const NtFileCalls& m_nt;

@@ -22,7 +22,8 @@ UniqueGdiObject LoadPicture(const UiContext& context, int id)
     if (!bitmap)
         return UniqueGdiObject();
     const std::span<std::uint8_t> decoded(bitmap.get(), *size);
-    const CabinetResult result = context.cabinets.Decode(cabinet, decoded);
+    BufferSink sink(decoded);
+    const CabinetResult result = context.cabinets.Decode(cabinet, sink);
     const std::optional<std::size_t> bitsAt = PictureBitsOffset(decoded);
     if (result.error != 0 || result.written != *size || !bitsAt)
         return UniqueGdiObject();

@@ -59,28 +59,28 @@ TEST(MemoryReaderTest, EmptyBytesReadNothingAndSeekOnlyToZero)
     EXPECT_EQ(reader.Seek(1, 0), -1);
 }
 
-TEST(BoundedWriterTest, RefusesWhatWouldNotFitAndKeepsWhatDid)
+TEST(BufferSinkTest, RefusesWhatWouldNotFitAndKeepsWhatDid)
 {
     std::array<std::uint8_t, 4> buffer = {};
-    BoundedWriter writer(buffer);
+    BufferSink sink(buffer);
     const std::uint8_t bytes[] = {1, 2, 3, 4, 5};
-    EXPECT_EQ(writer.Write(bytes, 3), 3);
-    EXPECT_EQ(writer.Write(bytes, 2), -1);  // one byte too many: nothing written
-    EXPECT_EQ(writer.Written(), 3u);
-    EXPECT_EQ(writer.Write(bytes + 4, 1), 1);
-    EXPECT_EQ(writer.Write(bytes, 0), 0);
-    EXPECT_EQ(writer.Written(), 4u);
+    EXPECT_TRUE(sink.Write({bytes, 3}));
+    EXPECT_FALSE(sink.Write({bytes, 2}));  // one byte too many: nothing written
+    EXPECT_EQ(sink.Written(), 3u);
+    EXPECT_TRUE(sink.Write({bytes + 4, 1}));
+    EXPECT_TRUE(sink.Write({bytes, 0}));
+    EXPECT_EQ(sink.Written(), 4u);
     EXPECT_EQ(buffer, (std::array<std::uint8_t, 4>{1, 2, 3, 5}));
-    EXPECT_EQ(writer.Write(bytes, 1), -1);
+    EXPECT_FALSE(sink.Write({bytes, 1}));
 }
 
-TEST(BoundedWriterTest, ZeroLengthFile)
+TEST(BufferSinkTest, ZeroLengthFile)
 {
-    BoundedWriter writer(std::span<std::uint8_t>{});
+    BufferSink sink(std::span<std::uint8_t>{});
     const std::uint8_t byte = 1;
-    EXPECT_EQ(writer.Write(&byte, 0), 0);
-    EXPECT_EQ(writer.Write(&byte, 1), -1);
-    EXPECT_EQ(writer.Written(), 0u);
+    EXPECT_TRUE(sink.Write({&byte, 0}));
+    EXPECT_FALSE(sink.Write({&byte, 1}));
+    EXPECT_EQ(sink.Written(), 0u);
 }
 
 TEST(CabinetFileSizeTest, ReadsTheFirstFilesLengthWhereTheHeaderPointsOnly)

@@ -415,9 +415,36 @@ TEST_F(CompressedPayloadTest, StoredBuildNeverDecodes)
     EXPECT_EQ(cabinets.decodeCalls, 0);
 }
 
-// Whatever goes wrong in decoding, the file is not written at all, the run
-// ends with "a file is corrupt" and the files with lower ids are not touched.
-TEST_F(CompressedPayloadTest, FileThatDoesNotDecodeToItsSizeIsNeverWritten)
+// Each decoded block goes to the file as it comes: the file is never handed
+// over whole, so no copy of it need be in memory.
+TEST_F(CompressedPayloadTest, AFileIsWrittenABlockAtATime)
+{
+    std::string large(200000, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>(i * 7 % 251);
+    AddCompressedPayload({{L"setup.exe", large}});
+    std::wstring runTarget;
+    ASSERT_EQ(ExtractCompressed(runTarget), 0);
+    EXPECT_EQ(fileSystem.Contents(InFolder(L"setup.exe")), large);
+    EXPECT_EQ(fileSystem.largestPiece[InFolder(L"setup.exe")], FakeCabinetDecoder::kBlock);
+}
+
+// A write that fails on the way (a full disk) ends the run as a failed
+// write, not as a corrupt file, and what was written goes again.
+TEST_F(CompressedPayloadTest, AWriteFailingOnTheWayLeavesNoPartOfTheFile)
+{
+    AddCompressedPayload({{L"setup.exe", "program"}, {L"data.bin", std::string(70000, 'd')}});
+    fileSystem.shortWrites.insert(FakeFileSystem::Key(InFolder(L"data.bin")));
+    std::wstring runTarget;
+    EXPECT_EQ(ExtractCompressed(runTarget), static_cast<std::int32_t>(0x80004005));
+    EXPECT_FALSE(fileSystem.Exists(InFolder(L"data.bin")));
+    EXPECT_EQ(LoggedText().find(L"Decompress has failed"), std::wstring::npos) << LoggedText();
+    EXPECT_NE(LoggedText().find(L"Extract File data.bin 80004005\n"), std::wstring::npos) << LoggedText();
+}
+
+// Whatever goes wrong in decoding, no part of the file is left, the run ends
+// with "a file is corrupt" and the files with lower ids are not touched.
+TEST_F(CompressedPayloadTest, FileThatDoesNotDecodeToItsSizeIsNotLeft)
 {
     struct Case {
         const char* what;

@@ -1,7 +1,7 @@
 // The platform's cabinet decoder as a table: each known cabinet (by its
 // bytes) decodes to its file or fails with its error; anything else is not
-// a cabinet. Like the decoder, a file longer than the buffer fails when the
-// buffer is full (the writer refused the rest).
+// a cabinet. Like the decoder, the file goes to the sink a block of at most
+// 32 KiB at a time, and a block the sink refuses ends the decoding.
 #pragma once
 
 #include "base/cabinet_decoder.h"
@@ -23,20 +23,23 @@ public:
 
     void Add(std::vector<std::uint8_t> cabinet, Content content) { m_cabinets[std::move(cabinet)] = std::move(content); }
 
-    CabinetResult Decode(std::span<const std::uint8_t> cabinet, std::span<std::uint8_t> out) override
+    static constexpr std::size_t kBlock = 32768;
+
+    CabinetResult Decode(std::span<const std::uint8_t> cabinet, ByteSink& out) override
     {
         ++decodeCalls;
         const auto found = m_cabinets.find(std::vector<std::uint8_t>(cabinet.begin(), cabinet.end()));
         if (found == m_cabinets.end())
             return {kNotACabinet, 0};
         const Content& content = found->second;
-        const std::size_t fits = std::min(content.file.size(), out.size());
-        std::copy_n(content.file.begin(), fits, out.begin());
-        if (content.error != 0)
-            return {content.error, fits};
-        if (fits < content.file.size())
-            return {kTargetFile, fits};
-        return {0, fits};
+        std::size_t written = 0;
+        while (written < content.file.size()) {
+            const std::size_t block = std::min(kBlock, content.file.size() - written);
+            if (!out.Write({content.file.data() + written, block}))
+                return {kTargetFile, written};
+            written += block;
+        }
+        return {content.error, written};
     }
 
     int decodeCalls = 0;

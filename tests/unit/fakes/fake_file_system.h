@@ -50,6 +50,7 @@ public:
     bool holdsAdministrators = false;  // a run that is not elevated
     std::vector<std::wstring> currentFolders;
     std::map<std::wstring, const std::uint8_t*> writeSources;  // path -> memory a write came from
+    std::map<std::wstring, std::size_t> largestPiece;  // by path: the largest piece WriteFileFrom got
     std::set<std::wstring> shortWrites;                        // paths whose write stops one byte short
     std::uint32_t createError = 5;                             // ERROR_ACCESS_DENIED
     std::uint32_t removeError = 5;                             // what a removal made to fail gives
@@ -341,6 +342,51 @@ private:
             m_files.nodes[Key(path)] = node;
             result.writeSucceeded = node.bytes.size() == bytes.size();
             result.bytesWritten = static_cast<std::uint32_t>(node.bytes.size());
+            return result;
+        }
+        // Like WriteFile; each piece is appended to the file as it comes, and
+        // the largest piece is kept, so that a test can see that no whole
+        // copy was handed over. On a short-write path the first write stops
+        // one byte short and fails, as on a full disk.
+        FileWriteResult WriteFileFrom(const std::wstring& name, ByteSource& source) override
+        {
+            const std::wstring path = EntryPath(name);
+            m_files.Before("WriteFile", path);
+            m_files.Record("WriteFile", path);
+            FileWriteResult result;
+            if (m_files.PathOf(m_id).empty() || m_files.Counted("WriteFile", path) ||
+                m_files.Fails("WriteFile", path)) {
+                result.createError = m_files.createError;
+                return result;
+            }
+            if (const auto found = m_files.nodes.find(Key(path)); found != m_files.nodes.end()) {
+                const Node& existing = found->second;
+                if (existing.folder || existing.link || existing.otherName) {
+                    result.refused = true;
+                    result.createError = 183;  // ERROR_ALREADY_EXISTS
+                    return result;
+                }
+            }
+            result.created = true;
+            m_files.nodes[Key(path)] = m_files.MakeNode(path);
+            struct Sink final : ByteSink {
+                FakeFileSystem& files;
+                std::wstring key;
+                bool shortWrite;
+                std::size_t& largest;
+                Sink(FakeFileSystem& f, std::wstring k, bool s, std::size_t& l)
+                    : files(f), key(std::move(k)), shortWrite(s), largest(l) {}
+                bool Write(std::span<const std::uint8_t> bytes) override
+                {
+                    largest = std::max(largest, bytes.size());
+                    auto& stored = files.nodes[key].bytes;
+                    const std::size_t taken = shortWrite && !bytes.empty() ? bytes.size() - 1 : bytes.size();
+                    stored.insert(stored.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(taken));
+                    return taken == bytes.size();
+                }
+            } sink(m_files, Key(path), m_files.shortWrites.count(Key(path)) > 0, m_files.largestPiece[path]);
+            result.writeSucceeded = source.Produce(sink);
+            result.bytesWritten = static_cast<std::uint32_t>(m_files.nodes[Key(path)].bytes.size());
             return result;
         }
         EntryRemoval RemoveEntry(const std::wstring& name, std::uint32_t& error) override
