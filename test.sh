@@ -137,6 +137,23 @@ fi
 build native-asan && suite unit-asan "unit (ASan/UBSan)" --test-dir build/native-asan -L unit -j "$jobs"
 build native-tsan && suite unit-tsan "unit (TSan)" --test-dir build/native-tsan -L unit -j "$jobs"
 
+for lane in "${lanes[@]}"; do wait "$lane"; done
+
+# The benchmarks print figures and fail nothing; this only shows they run.
+# After the Wine suites: it rebuilds (nothing) in the folders they read.
+# Mostly one Wine process at a time, so it goes beside the fuzzing.
+bench_lane() {
+  step bench bench/run.sh --smoke
+  local status=$?
+  {
+    echo "benchmarks (smoke run, figures not judged):"
+    sed 's/^/  /' "$steps/bench.log"
+    [ $status = 0 ] || echo "  the benchmark smoke run did not complete (status $status; it fails nothing)"
+  } | say
+}
+bench_lane &
+bench_pid=$!
+
 # Fuzzing smoke: each target a few seconds from its corpus; a finding fails the run.
 step fuzz fuzz/run.sh --seconds 5
 status=$?
@@ -146,18 +163,7 @@ status=$?
   [ $status = 0 ] || echo "  fuzzing: FAILED, a target found a fault or did not run (inputs under build/fuzz/findings/)"
 } | say
 [ $status = 0 ] || failed_step "fuzzing"
-
-for lane in "${lanes[@]}"; do wait "$lane"; done
-
-# The benchmarks print figures and fail nothing; this only shows they run.
-# After the Wine suites: it rebuilds (nothing) in the folders they read.
-step bench bench/run.sh --smoke
-status=$?
-{
-  echo "benchmarks (smoke run, figures not judged):"
-  sed 's/^/  /' "$steps/bench.log"
-  [ $status = 0 ] || echo "  the benchmark smoke run did not complete (status $status; it fails nothing)"
-} | say
+wait "$bench_pid"
 
 echo "steps (seconds from the start; processor time of the step's own processes):"
 printf '  %-34s %6s %6s %6s %6s\n' step start end wall cpu

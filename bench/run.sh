@@ -5,7 +5,8 @@
 #   bench/run.sh [repetitions]   (default 15) every benchmark, with the large
 #                                payloads (own build folder)
 #   bench/run.sh --smoke         the same table with the example payload only
-#                                and two repetitions, on the normal win64
+#                                (no realistic payload, no NSIS installers of
+#                                it) and two repetitions, on the normal win64
 #                                build, to show that everything still runs (CI)
 set -Eeuo pipefail
 cd "$(dirname "$0")/.."
@@ -50,9 +51,14 @@ fi
 # ship, compressed as every bootstrapper is by default.
 realistic=$b/tests/fixtures/payloads/realistic_payload
 realistic32=build/win32/tests/fixtures/payloads/realistic_payload
-if [ -f "$realistic.exe" ]; then
+# The smoke run keeps to the example payload: the realistic one's NSIS
+# installers take minutes to make.
+with_realistic=0
+if [ $smoke = 1 ]; then
+  :
+elif [ -f "$realistic.exe" ]; then
   payloads+=("$realistic")
-  memory_payloads_realistic=1
+  with_realistic=1
 else
   echo "bench/run.sh: no realistic payload in $b (scripts/install-deps.sh installs its files): its rows are left out" >&2
 fi
@@ -60,7 +66,7 @@ fi
 # grow with the payload.
 memory_payloads=("$b/vellox" "$b/bench/bench_example")
 [ $smoke = 0 ] && memory_payloads+=("$b/bench/bench_single_256mb")
-[ "${memory_payloads_realistic:-0}" = 1 ] && memory_payloads+=("$realistic")
+[ $with_realistic = 1 ] && memory_payloads+=("$realistic")
 
 # The bootstrapper checks its own signature: sign every one that runs with a
 # throw-away certificate made for this run.
@@ -113,7 +119,7 @@ collect "$work/install.txt"
 
 # The realistic payload against NSIS installers that compress it too: its
 # default zlib and /SOLID lzma (amd64 stub, as Wine here runs 64-bit only).
-if [ -f "$realistic.exe" ]; then
+if [ $with_realistic = 1 ]; then
   pairs=()
   for c in zlib lzma-solid; do
     bench/make_nsis_installer.sh "$realistic.payload" "$work/nsis/realistic-$c.exe" "$c"
@@ -210,7 +216,7 @@ for p in "${pack_payloads[@]}"; do
 done
 # The realistic payload: vellox-pack writing its cabinets against makensis
 # compressing the same files with zlib and with /SOLID lzma.
-if [ -f "$realistic.exe" ]; then
+if [ $with_realistic = 1 ]; then
   for c in zlib lzma-solid; do
     pack_ms=(); nsis_ms=()
     for _ in $(seq "$pack_reps"); do
@@ -260,7 +266,7 @@ printf 'size\ti686 stub (artwork, dialogs, texts, no configuration) vs stub file
 # The whole download: the i686 setup.exe of the realistic payload against
 # NSIS x86-unicode installers of the same files, with NSIS's default zlib and
 # with /SOLID lzma; and against the same setup.exe stored.
-if [ -f "$realistic32.exe" ]; then
+if [ $with_realistic = 1 ] && [ -f "$realistic32.exe" ]; then
   files_bytes=$(awk -F'|' '/^entries = \[/ {on = 1; next} on && /^\]/ {on = 0} on {print $3}' "$realistic32.payload/pack.toml" |
     xargs -d '\n' stat -L -c %s | awk '{s += $1} END {print s}')
   ours_size=$(stat -c %s "$realistic32.exe")
