@@ -134,8 +134,15 @@ if [ $native_ok = 0 ]; then
 else
   not_run "unit (native)" "the native build failed"
 fi
-build native-asan && suite unit-asan "unit (ASan/UBSan)" --test-dir build/native-asan -L unit -j "$jobs"
+# The ASan suite (short processes, much of it start-up) runs beside the TSan
+# build.
+asan_suite=
+if build native-asan; then
+  suite unit-asan "unit (ASan/UBSan)" --test-dir build/native-asan -L unit -j "$jobs" &
+  asan_suite=$!
+fi
 build native-tsan && suite unit-tsan "unit (TSan)" --test-dir build/native-tsan -L unit -j "$jobs"
+[ -z "$asan_suite" ] || wait "$asan_suite"
 
 for lane in "${lanes[@]}"; do wait "$lane"; done
 
