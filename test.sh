@@ -118,27 +118,6 @@ fi
 build win32; win32_ok=$?
 [ $win32_ok = 0 ] && ls -l build/win32/vellox.exe | awk '{print "i686 executable: " $5 " bytes"}' | say
 build win64; win64_ok=$?
-
-# The benchmarks print figures and fail nothing; this only shows they run.
-# They need the win32 and win64 builds only (their own Wine prefix and
-# display, their own work folder) and mostly one Wine process at a time, so
-# they go beside everything that follows.
-bench_lane() {
-  step bench bench/run.sh --smoke
-  local status=$?
-  {
-    echo "benchmarks (smoke run, figures not judged):"
-    sed 's/^/  /' "$steps/bench.log"
-    [ $status = 0 ] || echo "  the benchmark smoke run did not complete (status $status; it fails nothing)"
-  } | say
-}
-if [ $win32_ok = 0 ] && [ $win64_ok = 0 ]; then
-  bench_lane &
-  lanes+=($!)
-else
-  echo "benchmarks: not run, a build they need failed" | say
-fi
-
 build native; native_ok=$?
 
 # End to end under 64-bit Wine: one prefix and display, tests in sequence.
@@ -165,6 +144,23 @@ fi
 build native-tsan && suite unit-tsan "unit (TSan)" --test-dir build/native-tsan -L unit -j "$jobs"
 [ -z "$asan_suite" ] || wait "$asan_suite"
 
+for lane in "${lanes[@]}"; do wait "$lane"; done
+
+# The benchmarks print figures and fail nothing; this only shows they run.
+# After the Wine suites: it rebuilds (nothing) in the folders they read.
+# Mostly one Wine process at a time, so it goes beside the fuzzing.
+bench_lane() {
+  step bench bench/run.sh --smoke
+  local status=$?
+  {
+    echo "benchmarks (smoke run, figures not judged):"
+    sed 's/^/  /' "$steps/bench.log"
+    [ $status = 0 ] || echo "  the benchmark smoke run did not complete (status $status; it fails nothing)"
+  } | say
+}
+bench_lane &
+bench_pid=$!
+
 # Fuzzing smoke: each target a few seconds from its corpus; a finding fails the run.
 step fuzz fuzz/run.sh --seconds 5
 status=$?
@@ -174,7 +170,7 @@ status=$?
   [ $status = 0 ] || echo "  fuzzing: FAILED, a target found a fault or did not run (inputs under build/fuzz/findings/)"
 } | say
 [ $status = 0 ] || failed_step "fuzzing"
-for lane in "${lanes[@]}"; do wait "$lane"; done
+wait "$bench_pid"
 
 echo "steps (seconds from the start; processor time of the step's own processes):"
 printf '  %-34s %6s %6s %6s %6s\n' step start end wall cpu
