@@ -1,5 +1,7 @@
 #include "base/cabinet_streams.h"
 
+#include "base/little_endian.h"
+
 #include <cstddef>
 #include <cstring>
 
@@ -40,22 +42,13 @@ bool BufferSink::Write(std::span<const std::uint8_t> bytes)
     return true;
 }
 
-namespace {
-
-std::uint32_t Read32(std::span<const std::uint8_t> bytes, std::size_t at)
-{
-    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
-
-}  // namespace
-
 std::optional<std::uint32_t> CabinetFileSize(std::span<const std::uint8_t> cabinet)
 {
     constexpr std::size_t kFirstFileOffsetAt = 16;
     if (cabinet.size() < kFirstFileOffsetAt + 4)
         return std::nullopt;
-    const std::uint32_t file = Read32(cabinet, kFirstFileOffsetAt);
+    const std::uint32_t file = ReadLittleEndian32(cabinet, kFirstFileOffsetAt);
     if (file > cabinet.size() || cabinet.size() - file < 4)
         return std::nullopt;
-    return Read32(cabinet, file);
+    return ReadLittleEndian32(cabinet, file);
 }

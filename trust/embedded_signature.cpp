@@ -1,5 +1,7 @@
 #include "trust/embedded_signature.h"
 
+#include "base/little_endian.h"
+
 #include <array>
 #include <span>
 
@@ -14,16 +16,6 @@ constexpr std::uint16_t kPe32PlusMagic = 0x20B;
 constexpr std::uint32_t kSecurityEntry = 4;
 constexpr std::uint32_t kCertificateHeaderBytes = 8;  // length, revision, type
 constexpr std::uint16_t kPkcsSignedData = 2;          // WIN_CERT_TYPE_PKCS_SIGNED_DATA
-
-std::uint16_t Get16(std::span<const std::uint8_t> bytes, std::size_t at)
-{
-    return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
-}
-
-std::uint32_t Get32(std::span<const std::uint8_t> bytes, std::size_t at)
-{
-    return static_cast<std::uint32_t>(Get16(bytes, at)) | static_cast<std::uint32_t>(Get16(bytes, at + 2)) << 16;
-}
 
 // The length of the DER value that starts bytes (tag, length and contents);
 // 0 when it is not a definite length that fits.
@@ -70,7 +62,7 @@ EmbeddedSignatureRead FindCertificateTable(OwnFile& file, std::uint64_t size, Ta
         return read;
     if (dos[0] != 'M' || dos[1] != 'Z')
         return EmbeddedSignatureRead::kNone;
-    const std::uint32_t pe = Get32(dos, kPeOffsetAt);
+    const std::uint32_t pe = ReadLittleEndian32(dos, kPeOffsetAt);
 
     // The file header and the optional header up to the security entry in
     // its longer form (PE32+: 112 bytes before the directories).
@@ -80,16 +72,16 @@ EmbeddedSignatureRead FindCertificateTable(OwnFile& file, std::uint64_t size, Ta
     if (headers[0] != 'P' || headers[1] != 'E' || headers[2] != 0 || headers[3] != 0)
         return EmbeddedSignatureRead::kNone;
     const std::span<const std::uint8_t> optional = std::span<const std::uint8_t>(headers).subspan(kFileHeaderBytes);
-    const std::uint32_t optionalSize = Get16(headers, kOptionalHeaderSizeAt);
-    const std::uint16_t magic = Get16(optional, 0);
+    const std::uint32_t optionalSize = ReadLittleEndian16(headers, kOptionalHeaderSizeAt);
+    const std::uint16_t magic = ReadLittleEndian16(optional, 0);
     if (magic != kPe32Magic && magic != kPe32PlusMagic)
         return EmbeddedSignatureRead::kNone;
     const std::uint32_t directories = magic == kPe32Magic ? 96 : 112;
     const std::uint32_t entry = directories + 8 * kSecurityEntry;
-    if (Get32(optional, directories - 4) <= kSecurityEntry || optionalSize < entry + 8)
+    if (ReadLittleEndian32(optional, directories - 4) <= kSecurityEntry || optionalSize < entry + 8)
         return EmbeddedSignatureRead::kNone;
-    table.offset = Get32(optional, entry);
-    table.size = Get32(optional, entry + 4);
+    table.offset = ReadLittleEndian32(optional, entry);
+    table.size = ReadLittleEndian32(optional, entry + 4);
     return EmbeddedSignatureRead::kFound;
 }
 
@@ -113,8 +105,8 @@ EmbeddedSignatureRead ReadEmbeddedSignature(OwnFile& file, std::vector<std::uint
     if (const EmbeddedSignatureRead read = ReadInside(file, *size, table.offset, header);
         read != EmbeddedSignatureRead::kFound)
         return read;
-    const std::uint32_t length = Get32(header, 0);
-    if (Get16(header, 6) != kPkcsSignedData || length <= kCertificateHeaderBytes || length > table.size)
+    const std::uint32_t length = ReadLittleEndian32(header, 0);
+    if (ReadLittleEndian16(header, 6) != kPkcsSignedData || length <= kCertificateHeaderBytes || length > table.size)
         return EmbeddedSignatureRead::kNone;
     std::vector<std::uint8_t> certificate(length - kCertificateHeaderBytes);
     if (const EmbeddedSignatureRead read =
