@@ -9,6 +9,14 @@ namespace {
 using AreMappedFilesTheSameFn = LONG(WINAPI*)(PVOID, PVOID);
 
 constexpr std::uint32_t kProcedureNotFound = 0xC000007A;  // STATUS_PROCEDURE_NOT_FOUND
+constexpr std::uint32_t kUnsuccessful = 0xC0000001;       // STATUS_UNSUCCESSFUL
+
+// The thread's last error, never 0: a failure must not read as "the same".
+std::uint32_t LastErrorOfFailure()
+{
+    const DWORD error = ::GetLastError();
+    return error != 0 ? error : kUnsuccessful;
+}
 
 // Whether file is the file the running image was mapped from: a view of it
 // is compared with the image by the memory manager, which knows the file
@@ -22,10 +30,10 @@ std::uint32_t CompareWithRunningImage(HANDLE file)
         return kProcedureNotFound;
     const UniqueHandle mapping(::CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr));
     if (!mapping)
-        return ::GetLastError();
+        return LastErrorOfFailure();
     void* const view = ::MapViewOfFile(mapping.Get(), FILE_MAP_READ, 0, 0, 1);
     if (!view)
-        return ::GetLastError();
+        return LastErrorOfFailure();
     const LONG status = areSame(::GetModuleHandleW(nullptr), view);
     ::UnmapViewOfFile(view);
     return static_cast<std::uint32_t>(status);
