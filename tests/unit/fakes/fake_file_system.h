@@ -314,34 +314,42 @@ private:
                 return nullptr;
             return std::make_unique<Held>(m_files, found->second.id);
         }
-        FileWriteResult WriteFile(const std::wstring& name, std::span<const std::uint8_t> bytes) override
+        // The file created new or a plain file replaced, as the platform's
+        // create does; false (with result saying why) when it cannot be.
+        bool CreateToWrite(const std::wstring& path, FileWriteResult& result)
         {
-            const std::wstring path = EntryPath(name);
             m_files.Before("WriteFile", path);
             m_files.Record("WriteFile", path);
-            FileWriteResult result;
             if (m_files.PathOf(m_id).empty() || m_files.Counted("WriteFile", path) ||
                 m_files.Fails("WriteFile", path)) {
                 result.createError = m_files.createError;
-                return result;
+                return false;
             }
             if (const auto found = m_files.nodes.find(Key(path)); found != m_files.nodes.end()) {
                 const Node& existing = found->second;
                 if (existing.folder || existing.link || existing.otherName) {
                     result.refused = true;
                     result.createError = 183;  // ERROR_ALREADY_EXISTS
-                    return result;
+                    return false;
                 }
             }
             result.created = true;
+            m_files.nodes[Key(path)] = m_files.MakeNode(path);
+            return true;
+        }
+        FileWriteResult WriteFile(const std::wstring& name, std::span<const std::uint8_t> bytes) override
+        {
+            const std::wstring path = EntryPath(name);
+            FileWriteResult result;
+            if (!CreateToWrite(path, result))
+                return result;
             m_files.writeSources[path] = bytes.data();
-            Node node = m_files.MakeNode(path);
-            node.bytes.assign(bytes.begin(), bytes.end());
-            if (m_files.shortWrites.count(Key(path)) && !node.bytes.empty())
-                node.bytes.pop_back();
-            m_files.nodes[Key(path)] = node;
-            result.writeSucceeded = node.bytes.size() == bytes.size();
-            result.bytesWritten = static_cast<std::uint32_t>(node.bytes.size());
+            auto& stored = m_files.nodes[Key(path)].bytes;
+            stored.assign(bytes.begin(), bytes.end());
+            if (m_files.shortWrites.count(Key(path)) && !stored.empty())
+                stored.pop_back();
+            result.writeSucceeded = stored.size() == bytes.size();
+            result.bytesWritten = static_cast<std::uint32_t>(stored.size());
             return result;
         }
         // Like WriteFile; each piece is appended to the file as it comes, and
@@ -351,24 +359,9 @@ private:
         FileWriteResult WriteFileFrom(const std::wstring& name, ByteSource& source) override
         {
             const std::wstring path = EntryPath(name);
-            m_files.Before("WriteFile", path);
-            m_files.Record("WriteFile", path);
             FileWriteResult result;
-            if (m_files.PathOf(m_id).empty() || m_files.Counted("WriteFile", path) ||
-                m_files.Fails("WriteFile", path)) {
-                result.createError = m_files.createError;
+            if (!CreateToWrite(path, result))
                 return result;
-            }
-            if (const auto found = m_files.nodes.find(Key(path)); found != m_files.nodes.end()) {
-                const Node& existing = found->second;
-                if (existing.folder || existing.link || existing.otherName) {
-                    result.refused = true;
-                    result.createError = 183;  // ERROR_ALREADY_EXISTS
-                    return result;
-                }
-            }
-            result.created = true;
-            m_files.nodes[Key(path)] = m_files.MakeNode(path);
             struct Sink final : ByteSink {
                 FakeFileSystem& files;
                 std::wstring key;
