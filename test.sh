@@ -105,14 +105,18 @@ i686_lane() {
   suite i686 "$title" --test-dir build/native -L i686 -E '^i686_(prefix|signing)_setup$' -FS '^wine32_prefix$' -j 2
 }
 lanes=()
+# Each Wine suite leaves a mark when it has ended (or was not run), for the
+# benchmarks that follow them.
 if [ $wine32 = 0 ]; then
   echo "end to end i686: not run, 32-bit Wine is not available here (see the line of install-deps above)" | say
+  touch "$steps/ended-i686"
 elif step configure-native cmake --preset native; then
-  i686_lane &
+  { i686_lane; touch "$steps/ended-i686"; } &
   lanes+=($!)
 else
   tail -40 "$steps/configure-native.log" | say
   not_run "end to end i686" "the native preset did not configure"
+  touch "$steps/ended-i686"
 fi
 
 build win32; win32_ok=$?
@@ -122,11 +126,30 @@ build native; native_ok=$?
 
 # End to end under 64-bit Wine: one prefix and display, tests in sequence.
 if [ $win32_ok = 0 ] && [ $win64_ok = 0 ] && [ $native_ok = 0 ]; then
-  suite e2e "end to end (win64 under Wine, static checks of both builds)" --test-dir build/native -L e2e -j 1 &
+  { suite e2e "end to end (win64 under Wine, static checks of both builds)" --test-dir build/native -L e2e -j 1
+    touch "$steps/ended-e2e"; } &
   lanes+=($!)
 else
   not_run "end to end (win64 under Wine)" "a build it needs failed"
+  touch "$steps/ended-e2e"
 fi
+
+# The benchmarks print figures and fail nothing; this only shows they run.
+# After the Wine suites: it rebuilds (nothing) in the folders they read. It
+# runs mostly one Wine process at a time, beside the sanitizer builds' end
+# and the fuzzing.
+bench_lane() {
+  until [ -f "$steps/ended-e2e" ] && [ -f "$steps/ended-i686" ]; do sleep 2; done
+  step bench bench/run.sh --smoke
+  local status=$?
+  {
+    echo "benchmarks (smoke run, figures not judged):"
+    sed 's/^/  /' "$steps/bench.log"
+    [ $status = 0 ] || echo "  the benchmark smoke run did not complete (status $status; it fails nothing)"
+  } | say
+}
+bench_lane &
+lanes+=($!)
 
 # Meanwhile the processors build and run the unit suites.
 if [ $native_ok = 0 ]; then
@@ -144,23 +167,6 @@ fi
 build native-tsan && suite unit-tsan "unit (TSan)" --test-dir build/native-tsan -L unit -j "$jobs"
 [ -z "$asan_suite" ] || wait "$asan_suite"
 
-for lane in "${lanes[@]}"; do wait "$lane"; done
-
-# The benchmarks print figures and fail nothing; this only shows they run.
-# After the Wine suites: it rebuilds (nothing) in the folders they read.
-# Mostly one Wine process at a time, so it goes beside the fuzzing.
-bench_lane() {
-  step bench bench/run.sh --smoke
-  local status=$?
-  {
-    echo "benchmarks (smoke run, figures not judged):"
-    sed 's/^/  /' "$steps/bench.log"
-    [ $status = 0 ] || echo "  the benchmark smoke run did not complete (status $status; it fails nothing)"
-  } | say
-}
-bench_lane &
-bench_pid=$!
-
 # Fuzzing smoke: each target a few seconds from its corpus; a finding fails the run.
 step fuzz fuzz/run.sh --seconds 5
 status=$?
@@ -170,7 +176,7 @@ status=$?
   [ $status = 0 ] || echo "  fuzzing: FAILED, a target found a fault or did not run (inputs under build/fuzz/findings/)"
 } | say
 [ $status = 0 ] || failed_step "fuzzing"
-wait "$bench_pid"
+for lane in "${lanes[@]}"; do wait "$lane"; done
 
 echo "steps (seconds from the start; processor time of the step's own processes):"
 printf '  %-34s %6s %6s %6s %6s\n' step start end wall cpu
