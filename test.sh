@@ -139,7 +139,7 @@ fi
 # runs mostly one Wine process at a time, beside the sanitizer builds' end
 # and the fuzzing.
 bench_lane() {
-  until [ -f "$steps/ended-e2e" ] && [ -f "$steps/ended-i686" ]; do sleep 2; done
+  until [ -f "$steps/ended-e2e" ] && [ -f "$steps/ended-i686" ]; do sleep 1; done
   step bench bench/run.sh --smoke
   local status=$?
   {

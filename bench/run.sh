@@ -176,7 +176,8 @@ done
 # platform-floor program, both from a build folder of their own with phase
 # marks, run in alternation; each step against the same step of the floor.
 pb=build/win64-phases
-cmake --preset win64 -B "$pb" -DVELLOX_PHASE_MARKS=ON >/dev/null
+# The build machine's tools are the same: those of the win64 build serve.
+cmake --preset win64 -B "$pb" -DVELLOX_PHASE_MARKS=ON -DVELLOX_HOST_TOOLS_DIR="$PWD/$b/host-tools" >/dev/null
 cmake --build "$pb" -j 2 --target bench_example startup_write phase_times >/dev/null
 tools/sign_bootstrapper.sh --cert "$work/signing/test-cert.pem" --key "$work/signing/test-key.pem" \
   "$pb/bench/bench_example.exe" "$work/signed/phases_example.exe" >/dev/null

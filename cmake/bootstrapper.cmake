@@ -41,7 +41,9 @@ include(ExternalProject)
 # as a project of their own; as a unity build, which reads toml++ and the
 # standard headers once per batch of sources instead of once per source.
 find_program(VELLOX_HOST_CXX NAMES g++ c++ clang++ REQUIRED)
-set(VELLOX_HOST_TOOLS_DIR ${CMAKE_BINARY_DIR}/host-tools)
+# Another build folder of the same sources may use this one's tools
+# (-DVELLOX_HOST_TOOLS_DIR=...), as the benchmarks' phase-marks build does.
+set(VELLOX_HOST_TOOLS_DIR ${CMAKE_BINARY_DIR}/host-tools CACHE PATH "Where the build machine's tools are built")
 set(VELLOX_APPEND_INFO_TOOL ${VELLOX_HOST_TOOLS_DIR}/vellox-append-info)
 set(VELLOX_TEST_DATA_TOOL ${VELLOX_HOST_TOOLS_DIR}/vellox-test-data)
 set(VELLOX_PACK_TOOL ${VELLOX_HOST_TOOLS_DIR}/vellox-pack)
