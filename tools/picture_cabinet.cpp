@@ -1,22 +1,11 @@
 #include "picture_cabinet.h"
 
+#include "image_bytes.h"
 #include "payload_script.h"
 
 #include <cstdint>
 
 namespace payload_tool {
-
-namespace {
-
-std::uint32_t Read32(const std::string& bytes, std::size_t at)
-{
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
-
-}  // namespace
 
 std::string PackedBitmapOf(const std::string& bmpFile)
 {

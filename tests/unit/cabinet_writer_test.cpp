@@ -1,6 +1,7 @@
 // The cabinets vellox-pack writes, read back by an independent reader
 // (Debian's cabextract).
 #include "cabinet_writer.h"
+#include "image_bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -45,17 +46,8 @@ std::string Text(std::size_t size)
     return text.substr(0, size);
 }
 
-std::uint32_t Read32(const std::string& bytes, std::size_t at)
-{
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
-    return value;
-}
-std::uint16_t Read16(const std::string& bytes, std::size_t at)
-{
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(bytes[at]) | static_cast<unsigned char>(bytes[at + 1]) << 8);
-}
+using payload_tool::Read16;
+using payload_tool::Read32;
 
 class CabinetWriterTest : public ::testing::Test {
 protected:
