@@ -57,12 +57,17 @@ void* operator new[](std::size_t size)
     return operator new(size);
 }
 // The library's own no-throw form catches std::bad_alloc, which brings the
-// whole unwinder with it; std::stable_sort asks for its buffer this way and
-// copes with none.
+// whole unwinder with it; the library's temporary buffers (as for
+// std::stable_sort) are asked for this way and cope with none.
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept
 {
     return std::malloc(size ? size : 1);
 }
+// Every form of new above takes its memory from malloc, so every delete gives
+// it back with free. Compiled with the rest of the program, the compiler sees
+// free called on what it only knows as operator new's memory, and warns.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* memory, const std::nothrow_t&) noexcept
 {
     std::free(memory);
@@ -83,6 +88,7 @@ void operator delete[](void* memory, std::size_t) noexcept
 {
     std::free(memory);
 }
+#pragma GCC diagnostic pop
 
 // Thread-safe initialisation of function-local statics. The library's
 // version is written for exceptions and brings the unwinder along; one

@@ -7,6 +7,7 @@
 #include "base/log_files_win32.h"
 #include "base/own_file_win32.h"
 #include "base/diagnostic_log.h"
+#include "base/win32_handles.h"
 #include "app/entry_win32.h"
 #include "app/installer_app.h"
 #include "base/phase_marks.h"
@@ -38,8 +39,7 @@ void RestrictDllSearchToSystemFolder()
     const HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
     if (!kernel)
         return;
-    const auto setDirectories = reinterpret_cast<SetDefaultDllDirectoriesFn>(
-        reinterpret_cast<void*>(::GetProcAddress(kernel, "SetDefaultDllDirectories")));
+    const auto setDirectories = Procedure<SetDefaultDllDirectoriesFn>(kernel, "SetDefaultDllDirectories");
     if (setDirectories)
         setDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
 }

@@ -86,9 +86,9 @@ Win32CabinetDecoder::Win32CabinetDecoder() : m_module(LoadSystemLibrary(L"cabine
 {
     if (!m_module)
         return;
-    m_create = reinterpret_cast<CreateFn>(reinterpret_cast<void*>(::GetProcAddress(m_module.Get(), "FDICreate")));
-    m_copy = reinterpret_cast<CopyFn>(reinterpret_cast<void*>(::GetProcAddress(m_module.Get(), "FDICopy")));
-    m_destroy = reinterpret_cast<DestroyFn>(reinterpret_cast<void*>(::GetProcAddress(m_module.Get(), "FDIDestroy")));
+    m_create = Procedure<CreateFn>(m_module.Get(), "FDICreate");
+    m_copy = Procedure<CopyFn>(m_module.Get(), "FDICopy");
+    m_destroy = Procedure<DestroyFn>(m_module.Get(), "FDIDestroy");
 }
 
 CabinetResult Win32CabinetDecoder::Decode(std::span<const std::uint8_t> cabinet, ByteSink& out)

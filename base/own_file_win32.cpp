@@ -24,8 +24,8 @@ std::uint32_t LastErrorOfFailure()
 // than that. 0 when it is; else the status or error that says why not.
 std::uint32_t CompareWithRunningImage(HANDLE file)
 {
-    const auto areSame = reinterpret_cast<AreMappedFilesTheSameFn>(reinterpret_cast<void*>(
-        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtAreMappedFilesTheSame")));
+    const auto areSame =
+        Procedure<AreMappedFilesTheSameFn>(::GetModuleHandleW(L"ntdll.dll"), "NtAreMappedFilesTheSame");
     if (!areSame)
         return kProcedureNotFound;
     const UniqueHandle mapping(::CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr));

@@ -48,3 +48,11 @@ using UniqueModule = UniqueResource<HMODULE, ModuleTraits>;
 // executable or the current directory, also where the loader lacks the
 // restricted search (base/system_library.h). Null when it cannot be loaded.
 UniqueModule LoadSystemLibrary(const wchar_t* name);
+
+// A procedure of a loaded module as the function type it is declared with
+// here. Null when the module lacks it (older Windows, or no module).
+template <typename Fn>
+Fn Procedure(HMODULE module, const char* name)
+{
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
+}

@@ -18,12 +18,6 @@ using GetFileVersionInfoSizeWFn = DWORD(WINAPI*)(LPCWSTR, LPDWORD);
 using GetFileVersionInfoWFn = BOOL(WINAPI*)(LPCWSTR, DWORD, DWORD, LPVOID);
 using VerQueryValueWFn = BOOL(WINAPI*)(LPCVOID, LPCWSTR, LPVOID*, PUINT);
 
-template <typename Fn>
-Fn LookUp(const UniqueModule& module, const char* name)
-{
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module.Get(), name)));
-}
-
 }  // namespace
 
 std::optional<std::int32_t> Win32MachineFacts::AdministratorsMembership() const
@@ -49,9 +43,9 @@ std::optional<FixedFileVersion> Win32MachineFacts::ReadFixedFileVersion(std::wst
     const UniqueModule library = LoadSystemLibrary(L"version.dll");
     if (!library)
         return std::nullopt;
-    const auto getSize = LookUp<GetFileVersionInfoSizeWFn>(library, "GetFileVersionInfoSizeW");
-    const auto getInfo = LookUp<GetFileVersionInfoWFn>(library, "GetFileVersionInfoW");
-    const auto queryValue = LookUp<VerQueryValueWFn>(library, "VerQueryValueW");
+    const auto getSize = Procedure<GetFileVersionInfoSizeWFn>(library.Get(), "GetFileVersionInfoSizeW");
+    const auto getInfo = Procedure<GetFileVersionInfoWFn>(library.Get(), "GetFileVersionInfoW");
+    const auto queryValue = Procedure<VerQueryValueWFn>(library.Get(), "VerQueryValueW");
     if (!getSize || !getInfo || !queryValue)
         return std::nullopt;
 

@@ -22,7 +22,7 @@ set(VELLOX_PRODUCT_LINK_OPTIONS -mwindows -static -Wl,--gc-sections -s
 # else is loaded at run time from the system folder only.
 set(VELLOX_SYSTEM_LIBRARIES kernel32 user32 gdi32 advapi32 shell32 ole32 comctl32 shlwapi)
 
-add_library(vellox_win32 STATIC
+set(VELLOX_WIN32_SOURCES
   base/clock_win32.cpp
   base/log_files_win32.cpp
   base/own_file_win32.cpp
@@ -55,14 +55,33 @@ add_library(vellox_win32 STATIC
   ui/temp_folder_dlg_win32.cpp
   ui/ui_context_win32.cpp
 )
+add_library(vellox_win32 STATIC ${VELLOX_WIN32_SOURCES})
 target_link_libraries(vellox_win32 PUBLIC vellox_core ${VELLOX_SYSTEM_LIBRARIES})
+
+# The program itself is compiled as one translation unit, so that the
+# compiler sees all of it at once: what is called from one place is inlined
+# there, and what is never called is left out. That is about 15 KB smaller
+# than the same objects linked from the libraries above (which the preview
+# and the benchmarks link). The linker's own link-time optimisation does not
+# work for this target with this toolchain's linker (it crashes).
+add_library(vellox_program OBJECT
+  ${VELLOX_CORE_SOURCES} ${VELLOX_WIN32_SOURCES}
+  ${CMAKE_SOURCE_DIR}/app/entry_win32.cpp
+  ${CMAKE_SOURCE_DIR}/app/main_win32.cpp
+  ${CMAKE_SOURCE_DIR}/app/cxx_runtime_win32.cpp)
+set_target_properties(vellox_program PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+target_include_directories(vellox_program PUBLIC ${CMAKE_SOURCE_DIR})
 
 # The phase benchmark's marks (base/phase_marks.h): a build folder of the
 # benchmark's own turns them on; the product is never built with them.
 option(VELLOX_PHASE_MARKS "Record the run's phase marks for bench/run.sh (never for a shipped build)" OFF)
 if(VELLOX_PHASE_MARKS)
   target_compile_definitions(vellox_core PUBLIC VELLOX_PHASE_MARKS)
+  target_compile_definitions(vellox_program PUBLIC VELLOX_PHASE_MARKS)
   target_sources(vellox_win32 PRIVATE ${CMAKE_SOURCE_DIR}/base/phase_marks_win32.cpp)
+  # It asks for a newer Windows than the rest: a translation unit of its own.
+  target_sources(vellox_program PRIVATE ${CMAKE_SOURCE_DIR}/base/phase_marks_win32.cpp)
+  set_source_files_properties(${CMAKE_SOURCE_DIR}/base/phase_marks_win32.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endif()
 
 include(${CMAKE_CURRENT_LIST_DIR}/bootstrapper.cmake)
@@ -88,12 +107,8 @@ add_compile_options($<$<COMPILE_LANGUAGE:RC>:-I${VELLOX_PICTURES_DIR}>)
 # that vellox-pack fills.
 #   vellox_add_executable(<name>)
 function(vellox_add_executable name)
-  add_executable(${name} WIN32
-    ${CMAKE_SOURCE_DIR}/app/entry_win32.cpp
-    ${CMAKE_SOURCE_DIR}/app/main_win32.cpp
-    ${CMAKE_SOURCE_DIR}/app/cxx_runtime_win32.cpp
-    ${CMAKE_SOURCE_DIR}/ui/vellox.rc)
-  target_link_libraries(${name} PRIVATE vellox_win32)
+  add_executable(${name} WIN32 ${CMAKE_SOURCE_DIR}/ui/vellox.rc)
+  target_link_libraries(${name} PRIVATE vellox_program ${VELLOX_SYSTEM_LIBRARIES})
   add_dependencies(${name} vellox_pictures)
   # The map names what each part of the program adds to its size.
   target_link_options(${name} PRIVATE ${VELLOX_PRODUCT_LINK_OPTIONS}

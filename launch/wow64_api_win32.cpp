@@ -1,14 +1,6 @@
 #include "launch/wow64_api_win32.h"
 
-namespace {
-
-template <typename Fn>
-Fn Find(HMODULE module, const char* name)
-{
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
-}
-
-}  // namespace
+#include "base/win32_handles.h"
 
 bool Win32Wow64Api::LoadKernel32()
 {
@@ -22,13 +14,13 @@ bool Win32Wow64Api::LookUp(Entry entry)
 {
     switch (entry) {
     case Entry::IsWow64Process:
-        m_pIsWow64Process = Find<IsWow64ProcessFn>(m_hKernel32, "IsWow64Process");
+        m_pIsWow64Process = Procedure<IsWow64ProcessFn>(m_hKernel32, "IsWow64Process");
         return m_pIsWow64Process != nullptr;
     case Entry::DisableRedirection:
-        m_pDisable = Find<DisableFn>(m_hKernel32, "Wow64DisableWow64FsRedirection");
+        m_pDisable = Procedure<DisableFn>(m_hKernel32, "Wow64DisableWow64FsRedirection");
         return m_pDisable != nullptr;
     case Entry::RevertRedirection:
-        m_pRevert = Find<RevertFn>(m_hKernel32, "Wow64RevertWow64FsRedirection");
+        m_pRevert = Procedure<RevertFn>(m_hKernel32, "Wow64RevertWow64FsRedirection");
         return m_pRevert != nullptr;
     }
     return false;

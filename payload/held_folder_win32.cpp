@@ -43,12 +43,6 @@ struct FileIdInformation {
     BYTE fileId[16];
 };
 
-template <typename Fn>
-Fn Find(HMODULE module, const char* name)
-{
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
-}
-
 NTSTATUS NtOpen(const NtFileCalls& nt, HANDLE root, UNICODE_STRING& name, ACCESS_MASK access, ULONG share,
                 ULONG disposition, ULONG options, PSECURITY_DESCRIPTOR security, UniqueFile& out)
 {
@@ -117,9 +111,9 @@ bool NtFileCalls::LookUp()
     const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
     if (!ntdll)
         return false;
-    createFile = Find<decltype(createFile)>(ntdll, "NtCreateFile");
-    dosPathToNtPath = Find<decltype(dosPathToNtPath)>(ntdll, "RtlDosPathNameToNtPathName_U");
-    statusToError = Find<decltype(statusToError)>(ntdll, "RtlNtStatusToDosError");
+    createFile = Procedure<decltype(createFile)>(ntdll, "NtCreateFile");
+    dosPathToNtPath = Procedure<decltype(dosPathToNtPath)>(ntdll, "RtlDosPathNameToNtPathName_U");
+    statusToError = Procedure<decltype(statusToError)>(ntdll, "RtlNtStatusToDosError");
     return createFile && dosPathToNtPath && statusToError;
 }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -65,18 +67,21 @@ std::int32_t ParseManifest(std::wstring_view text, CResourceFileMap& map)
     }
     // Sorted once, not entry by entry: an entry inserted in order would move
     // every later one, and a manifest in descending order would take
-    // quadratic time. Stable, so that of entries with the same id the last
-    // one read is the last of its run, and it replaces the others.
-    std::stable_sort(map.begin(), map.end(),
-                     [](const CResourceFile& a, const CResourceFile& b) { return a.m_nId < b.m_nId; });
-    auto kept = map.begin();
-    for (auto it = map.begin(); it != map.end(); ++it) {
-        if (std::next(it) != map.end() && std::next(it)->m_nId == it->m_nId)
+    // quadratic time. Each id is sorted with its place in the manifest, so
+    // that of entries with the same id the last one read is the last of its
+    // run, and it replaces the others.
+    std::vector<std::pair<std::uint32_t, std::size_t>> order;
+    order.reserve(map.size());
+    for (std::size_t place = 0; place < map.size(); ++place)
+        order.emplace_back(map[place].m_nId, place);
+    std::sort(order.begin(), order.end());
+    CResourceFileMap sorted;
+    sorted.reserve(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (k + 1 < order.size() && order[k + 1].first == order[k].first)
             continue;
-        if (kept != it)
-            *kept = std::move(*it);
-        ++kept;
+        sorted.push_back(std::move(map[order[k].second]));
     }
-    map.erase(kept, map.end());
+    map = std::move(sorted);
     return 0;
 }

@@ -10,12 +10,6 @@ namespace {
 
 constexpr DWORD kEncoding = X509_ASN_ENCODING | PKCS_7_ASN_ENCODING;
 
-template <typename Fn>
-Fn Lookup(HMODULE module, const char* name)
-{
-    return reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(module, name)));
-}
-
 // The CryptoAPI calls, resolved once. crypt32 is not a load-time import: a
 // planted copy beside the elevated executable must never load.
 struct Crypt32Api {
@@ -34,14 +28,14 @@ struct Crypt32Api {
         if (!module)
             return;
         const HMODULE m = module.Get();
-        queryObject = Lookup<decltype(queryObject)>(m, "CryptQueryObject");
-        msgGetParam = Lookup<decltype(msgGetParam)>(m, "CryptMsgGetParam");
-        msgClose = Lookup<decltype(msgClose)>(m, "CryptMsgClose");
-        closeStore = Lookup<decltype(closeStore)>(m, "CertCloseStore");
-        decodeObject = Lookup<decltype(decodeObject)>(m, "CryptDecodeObject");
-        findCertificate = Lookup<decltype(findCertificate)>(m, "CertFindCertificateInStore");
-        getNameString = Lookup<decltype(getNameString)>(m, "CertGetNameStringW");
-        freeCertificate = Lookup<decltype(freeCertificate)>(m, "CertFreeCertificateContext");
+        queryObject = Procedure<decltype(queryObject)>(m, "CryptQueryObject");
+        msgGetParam = Procedure<decltype(msgGetParam)>(m, "CryptMsgGetParam");
+        msgClose = Procedure<decltype(msgClose)>(m, "CryptMsgClose");
+        closeStore = Procedure<decltype(closeStore)>(m, "CertCloseStore");
+        decodeObject = Procedure<decltype(decodeObject)>(m, "CryptDecodeObject");
+        findCertificate = Procedure<decltype(findCertificate)>(m, "CertFindCertificateInStore");
+        getNameString = Procedure<decltype(getNameString)>(m, "CertGetNameStringW");
+        freeCertificate = Procedure<decltype(freeCertificate)>(m, "CertFreeCertificateContext");
     }
     bool IsComplete() const
     {

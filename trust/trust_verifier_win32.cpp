@@ -28,9 +28,8 @@ TrustOutcome Win32TrustVerifier::VerifyFile(const std::wstring& path, std::uintp
     // Not a load-time import: the executable runs elevated from a download
     // folder, where a planted wintrust.dll must never be picked up.
     const UniqueModule wintrust = LoadSystemLibrary(L"wintrust.dll");
-    const auto winVerifyTrust = wintrust ? reinterpret_cast<decltype(&::WinVerifyTrust)>(reinterpret_cast<void*>(
-                                               ::GetProcAddress(wintrust.Get(), "WinVerifyTrust")))
-                                         : nullptr;
+    const auto winVerifyTrust =
+        wintrust ? Procedure<decltype(&::WinVerifyTrust)>(wintrust.Get(), "WinVerifyTrust") : nullptr;
     if (!winVerifyTrust)
         return TrustOutcome{kProviderUnknown, ::GetLastError()};
 
