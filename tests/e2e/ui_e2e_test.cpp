@@ -398,6 +398,27 @@ TEST_F(UiE2eTest, SplashHidesWhileThePromptIsOpenAndReturnsAfterIt)
     EXPECT_NE(ReadFile(log).find("RunProgram returned 0"), std::string::npos) << ReadFile(log);
 }
 
+// The application icon, as the platform loads it for the dialogs and the
+// shell at each size the executable carries, has exactly the pixels of the
+// icon file it was built from (its images are stored as PNG).
+TEST_F(UiE2eTest, ApplicationIconLoadsAtEverySizeWithThePixelsOfItsFile)
+{
+    const fs::path probe = Win64Dir() / "tests" / "fixtures" / "icon_probe.exe";
+    const RunResult result =
+        Run(probe, "\"" + WinPath(Win64Dir() / "vellox.exe") + "\" \"" + WinPath(Dir() / "icon") + "\" 16 32 48");
+    ASSERT_EQ(result.exitCode, std::optional<std::uint32_t>(0u)) << result.raw;
+    const fs::path file = fs::path(VELLOX_SOURCE_DIR) / "ui" / "art" / "corvane.ico";
+    const int sizes[] = {16, 32, 48};
+    for (int index = 0; index < 3; ++index) {
+        const std::string size = std::to_string(sizes[index]);
+        // The file's own image of that size, in the probe's pixel order.
+        const std::string expected = Capture("convert " + Quote(file.string() + "[" + std::to_string(index) + "]") +
+                                             " bgra:- 2>/dev/null");
+        ASSERT_EQ(expected.size(), 4u * sizes[index] * sizes[index]) << size;
+        EXPECT_TRUE(ReadFile(Dir() / ("icon-" + size + ".bgra")) == expected) << "icon of " << size << " pixels";
+    }
+}
+
 TEST_F(UiE2eTest, SplashIsACaptionlessPictureWithoutText)
 {
     const UiRun run = RunUi(Preview(), "splash 2500", {"wait", "shot:splash"});
