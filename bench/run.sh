@@ -322,7 +322,9 @@ i686-w64-mingw32-nm --size-sort -S -C "$unstripped" | awk '$3 ~ /^[tTdDrRbB]$/ &
   tail -n "$top" | tac |
   awk "$hex_awk"'{size = hex($2); $1 = $2 = ""; sub(/^ +/, ""); printf "  %8d  %s\n", size, $0}' | cut -c1-150
 echo
-echo "largest inputs of .text, .rdata and .data (linker map, bytes):"
+# The program is compiled as one unit (cmake/windows-product.cmake), so it is
+# one input here; the symbols above say what is large inside it.
+echo "largest inputs of .text, .rdata and .data (linker map, bytes; the program is one unit):"
 awk "$hex_awk"'
 /^Linker script and memory map/ { on = 1; next }
 !on { next }
