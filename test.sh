@@ -37,9 +37,9 @@ step() {
   return $status
 }
 
-build() {  # preset
+build() {  # preset [configure arguments...]
   local t0; t0=$(now)
-  step "build-$1" bash -c 'cmake --preset "$1" && cmake --build --preset "$1" -j "$2"' _ "$1" "$jobs"
+  step "build-$1" bash -c 'cmake --preset "$1" "${@:3}" && cmake --build --preset "$1" -j "$2"' _ "$1" "$jobs" "${@:2}"
   local status=$?
   {
     echo "build $1: $([ $status = 0 ] && echo ok || echo FAILED) in $(( $(now) - t0 )) s"
@@ -121,7 +121,9 @@ fi
 
 build win32; win32_ok=$?
 [ $win32_ok = 0 ] && ls -l build/win32/vellox.exe | awk '{print "i686 executable: " $5 " bytes"}' | say
-build win64; win64_ok=$?
+# The build machine's tools are the same for both Windows presets: win64
+# uses the ones win32 has just built instead of building its own.
+build win64 -DVELLOX_HOST_TOOLS_DIR="$PWD/build/win32/host-tools"; win64_ok=$?
 build native; native_ok=$?
 
 # End to end under 64-bit Wine: one prefix and display, tests in sequence.

@@ -28,6 +28,9 @@ fi
 # The size is that of the shipped i686 build.
 cmake --preset win32 >/dev/null
 cmake --build build/win32 -j 2 >/dev/null
+# The build machine's tools of that build (its own folder unless it was
+# configured to share another's, as test.sh does).
+host_tools=$(sed -n 's/^VELLOX_HOST_TOOLS_DIR:PATH=//p' "$b/CMakeCache.txt")
 
 work=$PWD/build/bench
 tests/e2e/prefix.sh setup "$work" >/dev/null
@@ -177,7 +180,7 @@ done
 # marks, run in alternation; each step against the same step of the floor.
 pb=build/win64-phases
 # The build machine's tools are the same: those of the win64 build serve.
-cmake --preset win64 -B "$pb" -DVELLOX_PHASE_MARKS=ON -DVELLOX_HOST_TOOLS_DIR="$PWD/$b/host-tools" >/dev/null
+cmake --preset win64 -B "$pb" -DVELLOX_PHASE_MARKS=ON -DVELLOX_HOST_TOOLS_DIR="$host_tools" >/dev/null
 cmake --build "$pb" -j 2 --target bench_example startup_write phase_times >/dev/null
 tools/sign_bootstrapper.sh --cert "$work/signing/test-cert.pem" --key "$work/signing/test-key.pem" \
   "$pb/bench/bench_example.exe" "$work/signed/phases_example.exe" >/dev/null
@@ -204,7 +207,7 @@ for p in "${pack_payloads[@]}"; do
   for _ in $(seq "$pack_reps"); do
     t0=$(now_ms)
     # The payload and configuration as the build gave them.
-    "$b/host-tools/vellox-pack" --config "$p.payload/pack.toml" --stub "$b/vellox-stub.exe" --output "$work/pack/$n.exe"
+    "$host_tools/vellox-pack" --config "$p.payload/pack.toml" --stub "$b/vellox-stub.exe" --output "$work/pack/$n.exe"
     t1=$(now_ms)
     bench/make_nsis_installer.sh "$p.payload" "$work/pack/$n-nsis.exe"
     t2=$(now_ms)
@@ -222,7 +225,7 @@ if [ $with_realistic = 1 ]; then
     pack_ms=(); nsis_ms=()
     for _ in $(seq "$pack_reps"); do
       t0=$(now_ms)
-      "$b/host-tools/vellox-pack" --config "$realistic.payload/pack.toml" --stub "$b/vellox-stub.exe" \
+      "$host_tools/vellox-pack" --config "$realistic.payload/pack.toml" --stub "$b/vellox-stub.exe" \
         --output "$work/pack/realistic.exe"
       t1=$(now_ms)
       bench/make_nsis_installer.sh "$realistic.payload" "$work/pack/realistic-nsis.exe" "$c"

@@ -283,7 +283,7 @@ TEST_F(I686E2eTest, SignedFileWithAnInformationBlockVerifiesAndWritesTheBlock)
     ASSERT_EQ(SignWithTestCertificate(Unsigned(), exe, kSignedProgramName), "");
     const std::string information = "<info product=\"Corvane\">i686 block</info>";
     WriteFile(Dir() / "information.xml", information);
-    const std::string tool = (Win32Dir() / "host-tools" / "vellox-append-info").string();
+    const std::string tool = AppendInfoTool().string();
     ASSERT_EQ(std::system((Quote(tool) + " " + Quote(exe.string()) + " " + Quote((Dir() / "information.xml").string())).c_str()), 0);
 
     const fs::path base = Dir() / "base";
@@ -353,7 +353,7 @@ TEST_F(I686E2eTest, CompressedRealisticPayloadDecodesExactlyAndRefusesACorruptBl
     ASSERT_EQ(SignWithTestCertificate(RealisticExe(Win32Dir()), exe, kSignedProgramName), "");
     const std::string information = "<info>compressed i686</info>";
     WriteFile(Dir() / "information.xml", information);
-    const std::string tool = (Win32Dir() / "host-tools" / "vellox-append-info").string();
+    const std::string tool = AppendInfoTool().string();
     ASSERT_EQ(std::system((Quote(tool) + " " + Quote(exe.string()) + " " + Quote((Dir() / "information.xml").string())).c_str()), 0);
     const fs::path corrupted = Dir() / "corrupted.exe";
     WriteFile(Dir() / "corrupted-unsigned.exe", WithOneDataBlockCorrupted(ReadFile(RealisticExe(Win32Dir()))));

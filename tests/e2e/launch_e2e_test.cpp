@@ -59,7 +59,7 @@ TEST_F(LaunchE2eTest, InstallerGetsTheQuotedTargetTheForwardedLineAndTheTemporar
     const fs::path exe = Dir() / "setup.exe";
     fs::copy_file(SignedExe(), exe);
     WriteFile(Dir() / "information.xml", "<info/>");
-    const std::string tool = (Win64Dir() / "host-tools" / "vellox-append-info").string();
+    const std::string tool = AppendInfoTool().string();
     ASSERT_EQ(std::system(("'" + tool + "' '" + exe.string() + "' '" + (Dir() / "information.xml").string() + "'").c_str()), 0);
     fs::create_directories(Base());
     const RunResult result =

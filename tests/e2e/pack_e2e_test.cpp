@@ -133,7 +133,7 @@ TEST_F(PackE2eTest, SignedWithInformationBlockVerifiesEverywhereAndRunsAsTheBuil
     WriteFile(Dir() / "info.txt", information);
     const auto withBlock = [&](const fs::path& exe, const std::string& name) {
         const fs::path copy = Signed(exe, name);
-        const std::string append = Quote((Win64Dir() / "host-tools" / "vellox-append-info").string()) + " " +
+        const std::string append = Quote(AppendInfoTool().string()) + " " +
                                    Quote(copy.string()) + " " + Quote((Dir() / "info.txt").string()) + " 2>&1";
         EXPECT_EQ(Capture(append), "");
         return copy;

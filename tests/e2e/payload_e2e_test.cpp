@@ -121,7 +121,7 @@ TEST_F(PayloadE2eTest, AppendedInformationBlockBecomesInfoXml)
     const fs::path exe = Signed(Payloads() / "example_payload.exe");
     const std::string information = "<info product=\"Corvane\"/>";
     WriteFile(Dir() / "info.txt", information);
-    const std::string append = (Win64Dir() / "host-tools" / "vellox-append-info").string() + " '" + exe.string() +
+    const std::string append = AppendInfoTool().string() + " '" + exe.string() +
                                "' '" + (Dir() / "info.txt").string() + "'";
     ASSERT_EQ(std::system(append.c_str()), 0);
 
@@ -234,7 +234,7 @@ TEST_F(RealisticPayloadE2eTest, WithAnInformationBlockSignedAndUnsigned)
 {
     const std::string information = R"(<info product="Corvane">compressed</info>)";
     WriteFile(Dir() / "info.txt", information);
-    const std::string tool = (Win64Dir() / "host-tools" / "vellox-append-info").string();
+    const std::string tool = AppendInfoTool().string();
     for (const bool sign : {true, false}) {
         const fs::path exe = sign ? Signed(RealisticExe(Win64Dir())) : Dir() / "unsigned" / "realistic.exe";
         if (!sign) {

@@ -95,7 +95,7 @@ protected:
     bool AppendInformation(const fs::path& exe, const std::string& information)
     {
         WriteFile(Dir() / "information.xml", information);
-        const std::string tool = (Win64Dir() / "host-tools" / "vellox-append-info").string();
+        const std::string tool = AppendInfoTool().string();
         return std::system((Quote(tool) + " " + Quote(exe.string()) + " " + Quote((Dir() / "information.xml").string()))
                                .c_str()) == 0;
     }

@@ -64,6 +64,7 @@ std::string Capture(const std::string& command)
 
 fs::path Win64Dir() { return VELLOX_WIN64_DIR; }
 fs::path Win32Dir() { return VELLOX_WIN32_DIR; }
+fs::path AppendInfoTool() { return VELLOX_APPEND_INFO_TOOL; }
 fs::path WorkDir()
 {
     // The i686 suite shares this harness with a prefix and display of its own.

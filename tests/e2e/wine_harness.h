@@ -22,6 +22,9 @@ namespace fs = std::filesystem;
 fs::path Win64Dir();
 fs::path Win32Dir();
 fs::path WorkDir();
+// The build machine's vellox-append-info, built with these tests (the
+// Windows presets may share one folder of such tools).
+fs::path AppendInfoTool();
 
 // The Windows form of a host path (drive Z: maps the host's root).
 std::string WinPath(const fs::path& path);
