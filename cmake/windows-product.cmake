@@ -71,6 +71,19 @@ add_library(vellox_program OBJECT
   ${CMAKE_SOURCE_DIR}/app/cxx_runtime_win32.cpp)
 set_target_properties(vellox_program PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
 target_include_directories(vellox_program PUBLIC ${CMAKE_SOURCE_DIR})
+# No stack probes: a call's arguments are then pushed, not stored into space
+# every frame keeps for them (about 6.5 KB less i686 code). A probe is
+# needed only where a frame reaches a page (4 KB), which could step over the
+# stack's guard page; the build refuses any frame of 3 KB or more (the
+# largest is about 2 KB), and alloca and variable-length arrays.
+target_compile_options(vellox_program PRIVATE -mno-stack-arg-probe -Wframe-larger-than=3072 -Walloca -Wvla)
+# 32-bit Windows code keeps the stack 4-byte aligned (the system's own code
+# and the C runtime DLL assume no more); keeping it 16-byte aligned, the
+# compiler's default, costs code around every call (about 4.4 KB). A local
+# that needs more alignment is still aligned, by its function.
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  target_compile_options(vellox_program PRIVATE -mpreferred-stack-boundary=2)
+endif()
 
 # The phase benchmark's marks (base/phase_marks.h): a build folder of the
 # benchmark's own turns them on; the product is never built with them.
